@@ -1,0 +1,18 @@
+// Texts and handles that start-up fills once and every subsystem reads.
+#pragma once
+
+#include "core/platform.h"
+
+constexpr int TEXT_SIZE = 100;       // string-table texts: 99 characters and the terminator
+constexpr int SEAL_SUFFIX_SIZE = 200;
+
+extern char szTitle[TEXT_SIZE];
+extern char szWindowClass[TEXT_SIZE];
+extern char szHookLibrary[TEXT_SIZE];
+extern char szScoreFile[TEXT_SIZE];
+extern char szSealPrefix[TEXT_SIZE];
+extern char* sealSuffix;             // SEAL_SUFFIX_SIZE bytes, built at start-up and kept
+
+extern ModuleHandle appInstance;
+extern WindowHandle gameWindow;
+extern ModuleHandle hookModule;

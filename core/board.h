@@ -1,0 +1,33 @@
+// The 16x16 board of cell codes and the one game's state.
+#pragma once
+
+#include <cstdint>
+
+constexpr int BOARD_SIZE = 16;                 // columns and rows; one cell per icon pixel
+constexpr int BOARD_CELLS = BOARD_SIZE * BOARD_SIZE;
+constexpr int WELL_WIDTH = 10;                 // columns 0-9 are the well, 10-15 the panel
+
+constexpr int32_t CELL_EMPTY = 0;
+constexpr int32_t CELL_PANEL = 1;
+constexpr int32_t CELL_SETTLED = 3;
+constexpr int32_t CELL_FLASH = 5;
+
+// Cell (x, y) is element x + 16 * y.
+extern int32_t Board[BOARD_CELLS];
+
+extern int32_t pieceX;
+extern int32_t pieceY;
+extern int32_t rotation;
+extern int32_t shape;
+extern int32_t nextShape;
+extern int32_t score;
+extern int32_t paused;
+extern int32_t lastScore;
+extern uint32_t lastFollowTick;
+
+// -1 outside the grid; above the top (y < 0) the cell of row 0 in that column.
+int32_t CellAt(int x, int y);
+// Writes outside the grid are dropped.
+void SetCell(int32_t value, int x, int y);
+// Empties the well and fills the panel.
+void ResetBoard();

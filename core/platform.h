@@ -1,0 +1,42 @@
+// Every operating-system service the portable code (core, picture, scores) uses.
+// One implementation per binary, chosen at link time: shell/platform_win32.cpp in the
+// program, tests/support/fake_platform.cpp in the tests.
+#pragma once
+
+#include <cstdint>
+
+// The platform's window and module handle types, opaque to portable code. They are the
+// very types <windows.h> declares, so Win32 files pass HWND and HMODULE without casts.
+struct HWND__;
+struct HINSTANCE__;
+using WindowHandle = HWND__*;
+using ModuleHandle = HINSTANCE__*;
+
+// Message box styles and answers; the values are the platform's own.
+constexpr unsigned BOX_OK = 0x0;
+constexpr unsigned BOX_YESNO = 0x4;
+constexpr unsigned BOX_ICONWARNING = 0x30;
+constexpr unsigned BOX_SYSTEMMODAL = 0x1000;
+constexpr int BOX_ANSWER_YES = 6;
+
+// Shows the game (or the paused icon) in the notification area.
+void RefreshTrayIcon(WindowHandle window);
+// Replaces the fall timer with one of the given interval, counted from now.
+void SetFallTimer(WindowHandle window, int intervalMs);
+// Blocks the calling thread; no message is handled meanwhile.
+void WaitMilliseconds(int ms);
+// Next value of the seeded pseudo-random generator, 0 to 32767.
+int RandomNumber();
+// Horizontal pointer position in screen pixels, 0 at the primary screen's left edge.
+int PointerX();
+// Width of the primary screen in pixels.
+int ScreenWidth();
+// One line for an attached debugger; nothing happens without one.
+void TraceText(const char* text);
+// A message box without owner window; returns the button chosen.
+int ShowMessageBox(const char* text, const char* caption, unsigned style);
+// Login name of the user running the program; false when it cannot be had or does not
+// fit in `size` bytes with its terminator.
+bool LoginName(char* buffer, uint32_t size);
+// Puts the file `from` in the place of `to` in one step, replacing `to` if it exists.
+bool MoveFileOver(const char* from, const char* to);

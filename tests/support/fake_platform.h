@@ -1,0 +1,34 @@
+// The tests' platform: scripted answers, and a log of every call in order.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <string>
+#include <vector>
+
+struct FakePlatform {
+    // Calls in order: "refresh", "wait 250", "timer 450", "trace <text>",
+    // "box <caption>|<text>|<style in hex>".
+    std::vector<std::string> calls;
+
+    std::deque<int> randomDraws;   // taken first; then randomDefault
+    int randomDefault = 0;
+    int pointerX = 0;
+    int screenWidth = 1000;
+    int boxAnswer = 1;              // the platform's IDOK
+    std::function<void()> whileBoxOpen;   // runs inside the box, as a modal loop would
+    std::function<void()> onRefresh;
+    std::string loginName = "tester";
+    bool loginFails = false;
+    bool moveFails = false;
+
+    // Calls whose text starts with `prefix`.
+    std::vector<std::string> CallsStartingWith(const std::string& prefix) const;
+};
+
+extern FakePlatform fake;
+
+// A fresh fake, and every game global back to its program-start value with the shape
+// table filled and an empty, reset board.
+void ResetFakeAndGame();
