@@ -1,6 +1,8 @@
-// Every operating-system service the portable code (core, picture, scores) uses.
-// One implementation per binary, chosen at link time: shell/platform_win32.cpp in the
-// program, tests/support/fake_platform.cpp in the tests.
+// Everything the portable code (core, picture, scores) calls outside itself: the
+// operating system's services, the tray refresh and the high-score store's intake.
+// One implementation per binary, chosen at link time: shell/platform_win32.cpp,
+// tray/tray_icon.cpp and shell/record_result.cpp in the program, the fakes in
+// tests/support in the tests.
 #pragma once
 
 #include <cstdint>
@@ -21,6 +23,9 @@ constexpr int BOX_ANSWER_YES = 6;
 
 // Shows the game (or the paused icon) in the notification area.
 void RefreshTrayIcon(WindowHandle window);
+// Hands the final score of a game that ended above 100 points, after its report box has
+// been closed, to the high-score store.
+void RecordResult(int finalScore);
 // Replaces the fall timer with one of the given interval, counted from now.
 void SetFallTimer(WindowHandle window, int intervalMs);
 // Blocks the calling thread; no message is handled meanwhile.

@@ -38,13 +38,6 @@ void ResetFakeAndGame()
     std::snprintf(szScoreFile, sizeof szScoreFile, "%s", "hiscores.dat");
 }
 
-void RefreshTrayIcon(WindowHandle)
-{
-    fake.calls.push_back("refresh");
-    if (fake.onRefresh)
-        fake.onRefresh();
-}
-
 void SetFallTimer(WindowHandle, int intervalMs)
 {
     fake.calls.push_back("timer " + std::to_string(intervalMs));

@@ -8,7 +8,7 @@
 #include <vector>
 
 struct FakePlatform {
-    // Calls in order: "refresh", "wait 250", "timer 450", "trace <text>",
+    // Calls in order: "refresh", "wait 250", "timer 450", "trace <text>", "result <n>",
     // "box <caption>|<text>|<style in hex>".
     std::vector<std::string> calls;
 
