@@ -143,4 +143,5 @@ void ReportGameOver(int endedScore)
     paused = 1;
     ShowMessageBox(text, szTitle, BOX_SYSTEMMODAL);
     lastScore = endedScore;
+    RecordResult(endedScore);
 }
