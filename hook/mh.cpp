@@ -1,0 +1,182 @@
+// mh.dll: hears the whole desktop's mouse and keys and posts each event to this process's game window.
+//
+// The low-level hooks live on a thread of the library's own that does nothing but post.
+// Windows calls a low-level hook on the thread that installed it, and the input of the
+// whole desktop waits for the answer: on the game's thread, which sleeps through the
+// flash of full rows, every event would stall the desktop for up to a quarter second,
+// and Windows silently removes a hook that keeps it waiting too long.
+//
+// Call both entries from the same thread, never from inside a DllMain.
+#include <windows.h>
+
+#include "hook/hook_messages.h"
+
+namespace {
+
+constexpr char GAME_WINDOW_CLASS[] = "QUADRUNE";
+constexpr char GAME_WINDOW_TITLE[] = "Quadrune";
+
+// Set and cleared only by the entries' caller.
+HANDLE hookThread = nullptr;
+DWORD hookThreadId = 0;
+
+// Written and read only on the hook thread.
+HHOOK keyboardHook = nullptr;
+HHOOK mouseHook = nullptr;
+
+// What the hook thread needs to start; it lives on KepSetHook's stack, which waits
+// until the thread has either signalled `ready` or ended.
+struct HookThreadStart {
+    HMODULE library;   // one reference of this library, owned by the thread from now on
+    HANDLE ready;
+};
+
+// Only a window of this very process is the game window: another program may name a
+// window the same, and it must never hear the desktop's keystrokes. FindWindowExA
+// compares the title the system keeps, without sending WM_GETTEXT to the game's thread,
+// which may be asleep.
+HWND FindGameWindow()
+{
+    const DWORD self = GetCurrentProcessId();
+    HWND candidate = nullptr;
+    while ((candidate = FindWindowExA(nullptr, candidate, GAME_WINDOW_CLASS, GAME_WINDOW_TITLE))
+           != nullptr) {
+        DWORD owner = 0;
+        GetWindowThreadProcessId(candidate, &owner);
+        if (owner == self) {
+            return candidate;
+        }
+    }
+    return nullptr;
+}
+
+// Posting never waits for the game, so the desktop's input never waits either.
+void PostToGameWindow(UINT message, WPARAM wParam)
+{
+    HWND gameWindow = FindGameWindow();
+    if (gameWindow != nullptr) {
+        PostMessageA(gameWindow, message, wParam, 0);
+    }
+}
+
+// A held key repeats its key-down, and each repeat is a press of its own for the game.
+LRESULT CALLBACK KeyboardEvent(int code, WPARAM wParam, LPARAM lParam)
+{
+    if (code == HC_ACTION && (wParam == WM_KEYDOWN || wParam == WM_SYSKEYDOWN)) {
+        const auto* key = reinterpret_cast<const KBDLLHOOKSTRUCT*>(lParam);
+        PostToGameWindow(WM_HOOK_KEY, key->vkCode);
+    }
+    return CallNextHookEx(nullptr, code, wParam, lParam);
+}
+
+LRESULT CALLBACK MouseEvent(int code, WPARAM wParam, LPARAM lParam)
+{
+    if (code == HC_ACTION) {
+        PostToGameWindow(WM_HOOK_MOUSE, wParam);
+    }
+    return CallNextHookEx(nullptr, code, wParam, lParam);
+}
+
+void RemoveHooks()
+{
+    if (keyboardHook != nullptr) {
+        UnhookWindowsHookEx(keyboardHook);
+        keyboardHook = nullptr;
+    }
+    if (mouseHook != nullptr) {
+        UnhookWindowsHookEx(mouseHook);
+        mouseHook = nullptr;
+    }
+}
+
+// Low-level hooks are called on this thread while it waits in GetMessageA. WM_QUIT, posted
+// by KepUnsetHook, ends the loop; the hooks go before the thread ends, and the thread's
+// reference of the library last of all, so the code is never unloaded under a running hook.
+DWORD WINAPI HookThreadMain(LPVOID parameter)
+{
+    const HookThreadStart start = *static_cast<const HookThreadStart*>(parameter);
+
+    MSG message;
+    // Makes the thread's message queue, so KepUnsetHook's WM_QUIT cannot be lost.
+    PeekMessageA(&message, nullptr, WM_USER, WM_USER, PM_NOREMOVE);
+
+    keyboardHook = SetWindowsHookExA(WH_KEYBOARD_LL, KeyboardEvent, start.library, 0);
+    mouseHook = SetWindowsHookExA(WH_MOUSE_LL, MouseEvent, start.library, 0);
+    if (keyboardHook != nullptr && mouseHook != nullptr) {
+        SetEvent(start.ready);
+        while (GetMessageA(&message, nullptr, 0, 0) > 0) {
+        }
+    }
+    RemoveHooks();
+    FreeLibraryAndExitThread(start.library, 0);
+}
+
+// A reference of this library for the hook thread: should its caller unload the library
+// while the hooks are still set, the code stays until the thread has ended.
+HMODULE ReferenceThisLibrary()
+{
+    HMODULE library = nullptr;
+    GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS,
+                       reinterpret_cast<LPCSTR>(&hookThreadId), &library);
+    return library;
+}
+
+}  // namespace
+
+// Installs the hooks on the library's own thread and returns once they are in place.
+// TRUE when the hooks are set (also when they already were); a second call adds nothing.
+extern "C" BOOL WINAPI KepSetHook()
+{
+    if (hookThread != nullptr) {
+        return TRUE;
+    }
+    HookThreadStart start{ReferenceThisLibrary(), CreateEventA(nullptr, TRUE, FALSE, nullptr)};
+    if (start.library == nullptr || start.ready == nullptr) {
+        if (start.library != nullptr) {
+            FreeLibrary(start.library);
+        }
+        if (start.ready != nullptr) {
+            CloseHandle(start.ready);
+        }
+        return FALSE;
+    }
+
+    DWORD threadId = 0;
+    HANDLE thread = CreateThread(nullptr, 0, HookThreadMain, &start, 0, &threadId);
+    if (thread == nullptr) {
+        FreeLibrary(start.library);
+        CloseHandle(start.ready);
+        return FALSE;
+    }
+
+    // The thread ends on its own, releasing its reference, when a hook cannot be set.
+    const HANDLE waitFor[2] = {start.ready, thread};
+    const DWORD woke = WaitForMultipleObjects(2, waitFor, FALSE, INFINITE);
+    CloseHandle(start.ready);
+    if (woke != WAIT_OBJECT_0) {
+        WaitForSingleObject(thread, INFINITE);
+        CloseHandle(thread);
+        return FALSE;
+    }
+    hookThread = thread;
+    hookThreadId = threadId;
+    return TRUE;
+}
+
+// Removes both hooks and returns once the hook thread has ended: from then on nothing is
+// posted, and the library may be unloaded at once. Harmless when no hooks are set.
+extern "C" void WINAPI KepUnsetHook()
+{
+    if (hookThread == nullptr) {
+        return;
+    }
+    while (!PostThreadMessageA(hookThreadId, WM_QUIT, 0, 0)) {
+        if (WaitForSingleObject(hookThread, 10) == WAIT_OBJECT_0) {
+            break;
+        }
+    }
+    WaitForSingleObject(hookThread, INFINITE);
+    CloseHandle(hookThread);
+    hookThread = nullptr;
+    hookThreadId = 0;
+}
