@@ -1,0 +1,156 @@
+// The hidden game window's messages: timer, hook input, tray clicks, the close question, shutdown.
+#include <windows.h>
+
+#include <cstdio>
+
+#include "core/app_globals.h"
+#include "core/board.h"
+#include "core/fall_step.h"
+#include "core/moves.h"
+#include "core/platform.h"
+#include "core/shapes.h"
+#include "hook/hook_messages.h"
+#include "shell/follow_throttle.h"
+#include "shell/shell.h"
+#include "tray/tray_icon.h"
+
+UINT taskbarCreatedMessage = 0;
+
+namespace {
+
+constexpr char CLOSE_QUESTION[] = "Are you sure you wish to close Quadrune?";
+constexpr char CLOSE_CAPTION[] = "Confirm";
+constexpr unsigned CLOSE_STYLE = BOX_SYSTEMMODAL | BOX_ICONWARNING | BOX_YESNO;
+constexpr int TRACE_SIZE = 200;
+
+// Each step is a test of its own, not a chain of alternatives; the pause is read after
+// the Pause and Esc steps, and every key ends with a refresh, also while paused.
+LRESULT OnHookKey(HWND hwnd, WPARAM key)
+{
+    if (key == VK_PAUSE)
+        TogglePause();
+    if (key == VK_ESCAPE)
+        ConfirmClose(hwnd);
+    if (!paused) {
+        if (key == VK_DOWN || key == VK_SPACE || key == VK_NUMPAD5)
+            HardDrop();
+        if (key == VK_UP || key == VK_NUMPAD8)
+            RotateClockwise();
+        if (key == VK_NUMPAD4 || key == VK_LEFT)
+            ShiftPiece(-1);
+        if (key == VK_NUMPAD6 || key == VK_RIGHT)
+            ShiftPiece(+1);
+    }
+    RefreshTrayIcon(hwnd);
+    return 0;
+}
+
+// Buttons turn the piece on every message; following the pointer and repainting the
+// icon, which costs a whole tray update, run at most once per 51 ms.
+LRESULT OnHookMouse(HWND hwnd, WPARAM mouseMessage)
+{
+    if (!paused) {
+        if (mouseMessage == WM_LBUTTONDOWN)
+            RotateClockwise();
+        if (mouseMessage == WM_RBUTTONDOWN)
+            RotateCounterClockwise();
+    }
+    const uint32_t now = GetTickCount();
+    if (FollowDue(now, lastFollowTick)) {
+        FollowPointer();
+        RefreshTrayIcon(hwnd);
+        lastFollowTick = now;
+    }
+    return 0;
+}
+
+LRESULT OnTimer(HWND hwnd, WPARAM timerId)
+{
+    if (timerId == FALL_TIMER_ID)
+        GameTick(hwnd);
+    return 0;
+}
+
+LRESULT OnCommand(HWND hwnd, WPARAM wParam, LPARAM lParam)
+{
+    if (LOWORD(wParam) == CMD_EXIT) {
+        DestroyWindow(hwnd);
+        return 0;
+    }
+    return DefWindowProcA(hwnd, WM_COMMAND, wParam, lParam);
+}
+
+LRESULT OnDestroy(HWND hwnd)
+{
+    ShutdownGame(hwnd);
+    PostQuitMessage(0);
+    return 0;
+}
+
+// A restarted shell forgets every notification icon and then broadcasts "TaskbarCreated"
+// to the top-level windows: the icon is added anew, and shown at once.
+LRESULT OnTaskbarCreated(HWND hwnd)
+{
+    TrayAddIcon(hwnd, TRAY_ICON_ID, nullptr, "");
+    RefreshTrayIcon(hwnd);
+    return 0;
+}
+
+LRESULT OnTrayNotifyMessage(WPARAM wParam, LPARAM lParam)
+{
+    OnTrayNotify(wParam, lParam);
+    return 0;
+}
+
+} // namespace
+
+LRESULT CALLBACK GameWndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message == taskbarCreatedMessage && taskbarCreatedMessage != 0)
+        return OnTaskbarCreated(hwnd);
+    switch (message) {
+    case WM_HOOK_MOUSE: return OnHookMouse(hwnd, wParam);
+    case WM_HOOK_KEY: return OnHookKey(hwnd, wParam);
+    case WM_TRAY_NOTIFY: return OnTrayNotifyMessage(wParam, lParam);
+    case WM_TIMER: return OnTimer(hwnd, wParam);
+    case WM_COMMAND: return OnCommand(hwnd, wParam, lParam);
+    case WM_DESTROY: return OnDestroy(hwnd);
+    default: return DefWindowProcA(hwnd, message, wParam, lParam);
+    }
+}
+
+// The box runs a modal loop that goes on dispatching this window's messages, so the
+// game is held paused while it is open; each question restores the value it found,
+// innermost first, which also undoes a pause toggled under the open box.
+void ConfirmClose(HWND hwnd)
+{
+    const int32_t saved = paused;
+    paused = 1;
+    if (ShowMessageBox(CLOSE_QUESTION, CLOSE_CAPTION, CLOSE_STYLE) == BOX_ANSWER_YES)
+        PostMessageA(hwnd, WM_CLOSE, 0, 0);
+    paused = saved;
+}
+
+// No refresh here: the icon changes at the next refresh, at the latest the next fall step.
+void OnTrayNotify(WPARAM wParam, LPARAM lParam)
+{
+    if (wParam != TRAY_ICON_ID)
+        return;
+    if (lParam == WM_LBUTTONDOWN) {
+        char text[TRACE_SIZE];
+        std::snprintf(text, sizeof text, "Your score is: %d\n", static_cast<int>(score));
+        TraceText(text);
+        TogglePause();
+    }
+    if (lParam == WM_RBUTTONDOWN)
+        ConfirmClose(gameWindow);
+}
+
+// The icon goes first, the hook library last: once KepUnsetHook has returned nothing is
+// posted any more and the library may be unloaded.
+void ShutdownGame(HWND hwnd)
+{
+    TrayDeleteIcon(hwnd, TRAY_ICON_ID);
+    KillTimer(hwnd, FALL_TIMER_ID);
+    RemoveInputHooks();
+}
