@@ -1,0 +1,163 @@
+// libFuzzer target: any bytes as the score file, through the check, sort and rewrite.
+//
+// Input lines that start with byte 0x01 are sealed before they are written, so the
+// fuzzer reaches good lines as easily as broken ones. After one ShowHighScores the
+// file must hold at most ten good lines, best first, that a second ShowHighScores takes
+// unchanged and without any edited box.
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+#include "core/app_globals.h"
+#include "core/board.h"
+#include "core/platform.h"
+#include "scores/high_scores.h"
+#include "scores/md5.h"
+
+namespace {
+
+constexpr char FILE_NAME[] = "hiscores.dat";
+constexpr char PREFIX[] =
+    "FuzzPrefix0a1b2c3d4e5f6g7h8i9j0k1l2m3n4o5p6q7r8s9t0u1v2w3x4y5z6A7B8C9D0E1F2G3H4I5J6K7L8";
+char suffix[SEAL_SUFFIX_SIZE] =
+    "FuzzSuffixPieceOne0123456FuzzSuffixPieceTwo0123456789-FuzzSuffixPieceThree0123456789012";
+// In memory where there is a tmpfs: the rewrite's flush to disk costs nothing there.
+char folder[] = "/dev/shm/quadrune-fuzz-XXXXXX";
+char fallbackFolder[] = "/tmp/quadrune-fuzz-XXXXXX";
+char* workFolder = nullptr;
+std::vector<std::string> boxes;
+
+[[noreturn]] void Fail(const char* what, const std::string& detail)
+{
+    std::fprintf(stderr, "score file fault: %s\n%s\n", what, detail.c_str());
+    std::abort();
+}
+
+std::string ReadAll()
+{
+    std::string text;
+    FILE* file = std::fopen(FILE_NAME, "rb");
+    if (file == nullptr)
+        Fail("the score file is gone", "");
+    char buffer[4096];
+    size_t got;
+    while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0)
+        text.append(buffer, got);
+    std::fclose(file);
+    return text;
+}
+
+std::string Prepare(const uint8_t* data, size_t size)
+{
+    std::string input(reinterpret_cast<const char*>(data), size);
+    std::string text;
+    size_t at = 0;
+    while (at < input.size()) {
+        size_t end = input.find('\n', at);
+        size_t stop = end == std::string::npos ? input.size() : end + 1;
+        std::string line = input.substr(at, stop - at);
+        if (!line.empty() && line[0] == '\x01') {
+            std::string entry = line.substr(1, line.find('\n', 1) - 1);
+            line = entry + " " + SealText((PREFIX + entry + suffix).c_str()) + "\n";
+        }
+        text += line;
+        at = stop;
+    }
+    return text;
+}
+
+void CheckTable(const std::string& file)
+{
+    std::vector<std::string> entries;
+    size_t at = 0;
+    while (at < file.size()) {
+        size_t end = file.find('\n', at);
+        if (end == std::string::npos)
+            Fail("last line without line feed", file);
+        std::string line = file.substr(at, end - at);
+        size_t space = line.rfind(' ');
+        if (space == std::string::npos || line.size() - space - 1 != SEAL_TEXT_LENGTH)
+            Fail("line is not entry, space, seal", line);
+        std::string entry = line.substr(0, space);
+        if (line.substr(space + 1) != SealText((PREFIX + entry + suffix).c_str()))
+            Fail("rewritten line with a wrong seal", line);
+        if (!entries.empty() && CompareEntries(entries.back().c_str(), entry.c_str()) > 0)
+            Fail("table out of order", file);
+        entries.push_back(entry);
+        at = end + 1;
+    }
+    if (entries.size() > SHOWN_SCORE_ENTRIES)
+        Fail("more than ten lines", file);
+}
+
+} // namespace
+
+int ShowMessageBox(const char* text, const char*, unsigned)
+{
+    boxes.push_back(text);
+    return 1;
+}
+
+bool LoginName(char*, uint32_t)
+{
+    return false;
+}
+
+bool MoveFileOver(const char* from, const char* to)
+{
+    return std::rename(from, to) == 0;
+}
+
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    workFolder = mkdtemp(folder);
+    if (workFolder == nullptr)
+        workFolder = mkdtemp(fallbackFolder);
+    if (workFolder == nullptr || chdir(workFolder) != 0)
+        std::abort();
+    std::atexit([] {
+        std::remove(FILE_NAME);
+        rmdir(workFolder);
+    });
+    std::snprintf(szTitle, sizeof szTitle, "%s", "Quadrune");
+    std::snprintf(szScoreFile, sizeof szScoreFile, "%s", FILE_NAME);
+    std::snprintf(szSealPrefix, sizeof szSealPrefix, "%s", PREFIX);
+    sealSuffix = suffix;
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    std::string text = Prepare(data, size);
+    FILE* file = std::fopen(FILE_NAME, "wb");
+    if (file == nullptr)
+        std::abort();
+    std::fwrite(text.data(), 1, text.size(), file);
+    std::fclose(file);
+
+    boxes.clear();
+    paused = 0;
+    ShowHighScores();
+    if (paused != 0)
+        Fail("paused not restored", "");
+    if (boxes.empty() || boxes.back().rfind("Quadrune - High Scores\n\n", 0) != 0)
+        Fail("no table box at the end", boxes.empty() ? "" : boxes.back());
+    std::string first = ReadAll();
+    CheckTable(first);
+
+    std::string table = boxes.back();
+    boxes.clear();
+    ShowHighScores();
+    if (boxes.size() != 1 || boxes[0] != table)
+        Fail("a rewritten table does not read back as shown", first);
+    if (ReadAll() != first)
+        Fail("a second rewrite changed the file", first);
+    if (access("hiscores.dat.new", F_OK) == 0)
+        Fail("new file left behind", "");
+    return 0;
+}
