@@ -2,6 +2,11 @@
 #pragma once
 
 #define ICON_APP 107
+/* <winuser.h> has a macro of the same name (WM_SETICON's small-icon flag, 0); here it
+   means our resource id, so include this header after <windows.h>. */
+#ifdef ICON_SMALL
+#undef ICON_SMALL
+#endif
 #define ICON_SMALL 108          /* asked for, never present: the tray starts without a picture */
 #define ICON_PAUSED 129
 

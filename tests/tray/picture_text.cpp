@@ -1,0 +1,65 @@
+// Tray pictures as ASCII art for the tests.
+#include "tests/tray/picture_text.h"
+
+#include <sstream>
+
+char ColourChar(Colour colour)
+{
+    struct Named {
+        Colour colour;
+        char c;
+    };
+    const Named names[] = {
+        {COLOUR_BLACK, '.'}, {COLOUR_SILVER, '='}, {COLOUR_YELLOW, 'Y'}, {COLOUR_RED, 'R'},
+        {COLOUR_WHITE, 'W'}, {COLOUR_GREEN, 'G'}, {COLOUR_UNKNOWN_CELL, 'M'},
+    };
+    for (const Named& n : names)
+        if (n.colour == colour)
+            return n.c;
+    return '?';
+}
+
+std::string PictureText(const TrayPicture& picture)
+{
+    std::string text;
+    for (int y = 0; y < PICTURE_SIZE; y++) {
+        for (int x = 0; x < PICTURE_SIZE; x++)
+            text += ColourChar(picture.colour[x + PICTURE_SIZE * y]);
+        text += '\n';
+    }
+    return text;
+}
+
+std::string MaskText(const TrayPicture& picture)
+{
+    std::string text;
+    for (int y = 0; y < PICTURE_SIZE; y++) {
+        for (int x = 0; x < PICTURE_SIZE; x++)
+            text += picture.opaque[x + PICTURE_SIZE * y] ? 'X' : '.';
+        text += '\n';
+    }
+    return text;
+}
+
+std::string Region(const std::string& text, int x, int y, int width, int height)
+{
+    std::vector<std::string> rows;
+    std::istringstream in(text);
+    std::string line;
+    while (std::getline(in, line))
+        rows.push_back(line);
+    std::string out;
+    for (int r = y; r < y + height; r++) {
+        out += rows.at(static_cast<size_t>(r)).substr(static_cast<size_t>(x), static_cast<size_t>(width));
+        out += '\n';
+    }
+    return out;
+}
+
+std::string Lines(const std::vector<std::string>& rows)
+{
+    std::string text;
+    for (const std::string& row : rows)
+        text += row + "\n";
+    return text;
+}

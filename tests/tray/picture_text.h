@@ -1,0 +1,22 @@
+// Tray pictures as ASCII art, so that a failing comparison prints both pictures.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "tray/picture.h"
+
+// One character per colour: '.' black, '=' silver, 'Y' yellow, 'R' red, 'W' white,
+// 'G' green, 'M' the unknown-cell colour, '?' anything else.
+char ColourChar(Colour colour);
+
+// 16 lines of 16 colour characters.
+std::string PictureText(const TrayPicture& picture);
+// 16 lines of 16 characters: 'X' opaque, '.' transparent.
+std::string MaskText(const TrayPicture& picture);
+
+// The rectangle of `width` x `height` characters at (x, y) of a 16-line text.
+std::string Region(const std::string& text, int x, int y, int width, int height);
+
+// Joins rows into lines.
+std::string Lines(const std::vector<std::string>& rows);

@@ -1,0 +1,203 @@
+// The notification-area icon: what each operation hands to the shell, icon ownership,
+// and add, modify and delete against the running shell.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <cstring>
+#include <string>
+
+#include "core/app_globals.h"
+#include "core/board.h"
+#include "core/shapes.h"
+#include "res/resource.h"
+#include "tests/support/board_picture.h"
+#include "tests/support/fake_platform.h"
+#include "tests/tray/picture_text.h"
+#include "tests/tray/shell_spy.h"
+#include "tests/tray/win32_support.h"
+#include "tray/picture.h"
+#include "tray/tray_icon.h"
+
+namespace {
+
+class TrayIconTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ResetFakeAndGame();
+        appInstance = GetModuleHandleA(nullptr);
+        window = CreateTestWindow();
+        ASSERT_NE(window, nullptr);
+        StartShellSpy();
+    }
+
+    void TearDown() override
+    {
+        StopShellSpy();
+        TrayDeleteIcon(window, TRAY_ICON_ID);
+        DestroyWindow(window);
+    }
+
+    HWND window{};
+};
+
+TEST_F(TrayIconTest, AddModifyAndDeleteSucceedInTheShell)
+{
+    ASSERT_NE(FindWindowA("Shell_TrayWnd", nullptr), nullptr) << "no notification area in this session";
+    EXPECT_TRUE(TrayAddIcon(window, TRAY_ICON_ID, ComposeTrayIcon(), "Quadrune"));
+    HICON icon = ComposeTrayIcon();
+    EXPECT_TRUE(TraySetIcon(window, TRAY_ICON_ID, icon));
+    DestroyIcon(icon);
+    EXPECT_TRUE(TrayDeleteIcon(window, TRAY_ICON_ID));
+    // Once the icon is gone the shell refuses both, so the answers above are its own.
+    EXPECT_FALSE(TraySetIcon(window, TRAY_ICON_ID, nullptr));
+    EXPECT_FALSE(TrayDeleteIcon(window, TRAY_ICON_ID));
+    ASSERT_EQ(shellCalls.size(), 5u);
+    const DWORD messages[] = {NIM_ADD, NIM_MODIFY, NIM_DELETE, NIM_MODIFY, NIM_DELETE};
+    for (size_t i = 0; i < 5; i++)
+        EXPECT_EQ(shellCalls[i].message, messages[i]) << "call " << i;
+}
+
+TEST_F(TrayIconTest, AddStartsWithoutAPictureAndAnEmptyTipLikeStartUp)
+{
+    EXPECT_TRUE(TrayAddIcon(window, TRAY_ICON_ID, nullptr, ""));
+    EXPECT_TRUE(TrayAddIcon(window, TRAY_ICON_ID + 1, nullptr, nullptr));
+    TrayDeleteIcon(window, TRAY_ICON_ID + 1);
+    ASSERT_GE(shellCalls.size(), 2u);
+    EXPECT_EQ(shellCalls[0].record.hIcon, nullptr);
+    EXPECT_STREQ(shellCalls[1].record.szTip, "");
+}
+
+// The record is the first form: size, window, id, flags, click message, icon, tip.
+struct RecordCase {
+    const char* name;
+    DWORD message;
+    UINT flags;
+    UINT callbackMessage;
+    bool hasIcon;
+};
+
+TEST_F(TrayIconTest, EachOperationFillsOnlyItsFields)
+{
+    TrayAddIcon(window, TRAY_ICON_ID, ComposeTrayIcon(), "tip");
+    HICON icon = ComposeTrayIcon();
+    TraySetIcon(window, TRAY_ICON_ID, icon);
+    DestroyIcon(icon);
+    TrayDeleteIcon(window, TRAY_ICON_ID);
+
+    const RecordCase cases[] = {
+        {"add", NIM_ADD, NIF_MESSAGE | NIF_ICON | NIF_TIP, 0x59A, true},
+        {"modify", NIM_MODIFY, NIF_ICON, 0, true},
+        {"delete", NIM_DELETE, 0, 0, false},
+    };
+    ASSERT_EQ(shellCalls.size(), 3u);
+    EXPECT_EQ(TRAY_RECORD_SIZE, sizeof(void*) == 4 ? 88u : 104u);
+    for (size_t i = 0; i < 3; i++) {
+        const RecordCase& c = cases[i];
+        const NOTIFYICONDATAA& r = shellCalls[i].record;
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(shellCalls[i].message, c.message);
+        EXPECT_EQ(r.cbSize, TRAY_RECORD_SIZE);
+        EXPECT_EQ(r.hWnd, window);
+        EXPECT_EQ(r.uID, TRAY_ICON_ID);
+        EXPECT_EQ(r.uFlags, c.flags);
+        EXPECT_EQ(r.uCallbackMessage, c.callbackMessage);
+        EXPECT_EQ(r.hIcon != nullptr, c.hasIcon);
+        EXPECT_EQ(shellCalls[i].iconAlive, c.hasIcon) << "the icon must be alive while the shell copies it";
+        EXPECT_STREQ(r.szTip, i == 0 ? "tip" : "");
+    }
+    EXPECT_EQ(TRAY_ICON_ID, 1u);
+    EXPECT_EQ(WM_TRAY_NOTIFY, 0x59Au);
+}
+
+struct TipCase {
+    const char* name;
+    std::string tip;
+    std::string handedOver;
+};
+
+TEST_F(TrayIconTest, TipIsCutAt63Characters)
+{
+    const std::string abc = "abcdefghijklmnopqrstuvwxyz0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ-+";
+    const TipCase cases[] = {
+        {"short", "Quadrune", "Quadrune"},
+        {"62 characters", abc.substr(0, 62), abc.substr(0, 62)},
+        {"63 characters", abc.substr(0, 63), abc.substr(0, 63)},
+        {"64 characters", abc.substr(0, 64), abc.substr(0, 63)},
+        {"200 characters", std::string(200, 'q'), std::string(63, 'q')},
+    };
+    for (const TipCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        shellCalls.clear();
+        TrayAddIcon(window, TRAY_ICON_ID, nullptr, c.tip.c_str());
+        TrayDeleteIcon(window, TRAY_ICON_ID);
+        ASSERT_FALSE(shellCalls.empty());
+        const NOTIFYICONDATAA& r = shellCalls[0].record;
+        EXPECT_EQ(std::string(r.szTip, strnlen(r.szTip, TRAY_TIP_SIZE)), c.handedOver);
+        EXPECT_EQ(r.szTip[TRAY_TIP_SIZE - 1], '\0');
+    }
+}
+
+TEST_F(TrayIconTest, AddDestroysItsIconAndModifyLeavesItToTheCaller)
+{
+    HICON added = ComposeTrayIcon();
+    TrayAddIcon(window, TRAY_ICON_ID, added, "");
+    EXPECT_FALSE(IconIsAlive(added));
+
+    HICON set = ComposeTrayIcon();
+    TraySetIcon(window, TRAY_ICON_ID, set);
+    EXPECT_TRUE(IconIsAlive(set));
+    DestroyIcon(set);
+}
+
+TEST_F(TrayIconTest, RefreshHandsOverTheGameAndThenDestroysIt)
+{
+    ASSERT_TRUE(TrayAddIcon(window, TRAY_ICON_ID, nullptr, ""));
+    LoadWell({"#..#......", "**********"});
+    shape = SHAPE_T;
+    pieceY = 6;
+    nextShape = SHAPE_Z;
+    score = 2400;
+    shellCalls.clear();
+    RefreshTrayIcon(window);
+    ASSERT_EQ(shellCalls.size(), 1u);
+    const ShellCall& call = shellCalls[0];
+    EXPECT_EQ(call.message, static_cast<DWORD>(NIM_MODIFY));
+    EXPECT_EQ(call.record.uFlags, static_cast<UINT>(NIF_ICON));
+    EXPECT_TRUE(call.answer);
+    ASSERT_TRUE(call.iconAlive);
+    EXPECT_EQ(call.pictureProblem, "");
+    EXPECT_EQ(PictureText(call.picture), PictureText(PaintPicture()));
+    EXPECT_EQ(MaskText(call.picture), MaskText(PaintPicture()));
+    EXPECT_FALSE(IconIsAlive(call.record.hIcon)) << "the composed icon outlived the refresh";
+}
+
+TEST_F(TrayIconTest, RefreshWhilePausedInstallsThePausedIconAndKeepsIt)
+{
+    HICON pausedIcon = LoadIconA(appInstance, MAKEINTRESOURCEA(ICON_PAUSED));
+    ASSERT_NE(pausedIcon, nullptr);
+    ASSERT_TRUE(TrayAddIcon(window, TRAY_ICON_ID, nullptr, ""));
+    shellCalls.clear();
+
+    paused = 1;
+    RefreshTrayIcon(window);
+    RefreshTrayIcon(window);
+    paused = 0;
+    RefreshTrayIcon(window);
+
+    ASSERT_EQ(shellCalls.size(), 3u);
+    for (size_t i = 0; i < 2; i++) {
+        SCOPED_TRACE("paused refresh " + std::to_string(i));
+        EXPECT_EQ(shellCalls[i].message, static_cast<DWORD>(NIM_MODIFY));
+        EXPECT_EQ(shellCalls[i].record.hIcon, pausedIcon);
+        EXPECT_TRUE(shellCalls[i].answer);
+    }
+    EXPECT_TRUE(IconIsAlive(pausedIcon)) << "the shared paused icon must never be destroyed";
+    // Resumed: the game is shown again, not the paused icon.
+    EXPECT_NE(shellCalls[2].record.hIcon, pausedIcon);
+    EXPECT_EQ(PictureText(shellCalls[2].picture), PictureText(PaintPicture()));
+    EXPECT_TRUE(shellCalls[2].answer);
+}
+
+} // namespace

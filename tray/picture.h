@@ -1,0 +1,89 @@
+// The tray icon's 16x16 picture of colours and mask bits, computed from the board and the game state.
+#pragma once
+
+#include <cstdint>
+
+constexpr int PICTURE_SIZE = 16;
+constexpr int PICTURE_PIXELS = PICTURE_SIZE * PICTURE_SIZE;
+
+struct Colour {
+    uint8_t r;
+    uint8_t g;
+    uint8_t b;
+};
+
+constexpr bool operator==(Colour a, Colour b)
+{
+    return a.r == b.r && a.g == b.g && a.b == b.b;
+}
+constexpr bool operator!=(Colour a, Colour b)
+{
+    return !(a == b);
+}
+
+constexpr Colour COLOUR_BLACK{0, 0, 0};
+constexpr Colour COLOUR_SILVER{192, 192, 192};
+constexpr Colour COLOUR_YELLOW{255, 255, 0};
+constexpr Colour COLOUR_RED{255, 0, 0};
+constexpr Colour COLOUR_WHITE{255, 255, 255};
+constexpr Colour COLOUR_GREEN{0, 255, 0};
+// A board code that no rule writes; shown loudly so that a corrupted board is seen.
+constexpr Colour COLOUR_UNKNOWN_CELL{255, 0, 255};
+
+constexpr Colour PIECE_COLOUR = COLOUR_WHITE;
+constexpr Colour PREVIEW_COLOUR = COLOUR_BLACK;
+constexpr Colour GAUGE_LIT = COLOUR_GREEN;
+constexpr Colour GAUGE_UNLIT = COLOUR_SILVER;
+
+// Where the preview's anchor and the gauges sit in the side panel.
+constexpr int PREVIEW_X = 12;
+constexpr int PREVIEW_Y = 2;
+constexpr int GAUGE_TOP = 5;
+constexpr int GAUGE_BOTTOM = 15;
+constexpr int FINE_GAUGE_X = 10;     // columns 10-12
+constexpr int COARSE_GAUGE_X = 13;   // columns 13-15
+constexpr int GAUGE_WIDTH = 3;
+constexpr int32_t GAUGE_SCORE_CAP = 20000;
+constexpr int32_t COARSE_STEP = 2000;
+constexpr int32_t FINE_STEP = 200;
+
+// One pixel painted with one colour. x and y may lie outside the picture: the piece
+// pokes above the top, and such a call paints nothing.
+struct PaintCall {
+    int x;
+    int y;
+    Colour colour;
+};
+
+// Every composition makes exactly this many calls: 256 board cells, 4 piece dots,
+// 4 preview dots and 66 gauge pixels.
+constexpr int PAINT_CALLS = PICTURE_PIXELS + 4 + 4 + 2 * GAUGE_WIDTH * (GAUGE_BOTTOM - GAUGE_TOP + 1);
+
+// The calls that paint the current game, in painting order: board pass, falling piece,
+// preview, gauges. Both the portable picture and the GDI composition replay this list,
+// so they cannot disagree about what is painted.
+struct PaintList {
+    PaintCall calls[PAINT_CALLS];
+};
+
+// Pixel (x, y) is element x + 16 * y. A transparent pixel shows the desktop through.
+struct TrayPicture {
+    Colour colour[PICTURE_PIXELS];
+    bool opaque[PICTURE_PIXELS];
+};
+
+// Gauge values of a score: the cap applies before both divisions.
+int32_t FineGauge(int32_t points);
+int32_t CoarseGauge(int32_t points);
+
+// Colour of a board cell code.
+Colour CellColour(int32_t code);
+
+// Reads the board and the game state; changes neither.
+PaintList ListPaintCalls();
+
+// Pixels outside the picture are left alone: they must not wrap into a neighbouring row.
+void PaintPixel(TrayPicture& picture, const PaintCall& call);
+
+// The whole picture: every pixel transparent, then the paint calls replayed.
+TrayPicture PaintPicture();
