@@ -169,6 +169,14 @@ struct Rival {
     HWND window = nullptr;
 };
 
+DWORD StopRival(Rival& rival);
+
+// Stops the rival on every way out of a test, a failed assertion included.
+struct RivalGuard {
+    Rival rival;
+    ~RivalGuard() { StopRival(rival); }
+};
+
 HWND FindWindowOfProcess(DWORD processId)
 {
     HWND candidate = nullptr;
@@ -252,6 +260,9 @@ protected:
         if (gameWindow != nullptr) {
             DestroyWindow(gameWindow);
         }
+        if (targetWindow != nullptr) {
+            DestroyWindow(targetWindow);
+        }
         EXPECT_TRUE(strays.empty()) << "hook messages reached other windows, first: "
                                     << ::testing::PrintToString(strays.front());
     }
@@ -307,6 +318,7 @@ protected:
     }
 
     HWND gameWindow = nullptr;
+    HWND targetWindow = nullptr;   // a visible window of this process that takes the focus
     HMODULE library = nullptr;
     SetHookEntry setHook = nullptr;
     UnsetHookEntry unsetHook = nullptr;
@@ -471,7 +483,8 @@ TEST_F(HookLibrary, SameNamedWindowOfAnotherProcessHearsNothing)
             DestroyWindow(gameWindow);
             gameWindow = nullptr;
         }
-        Rival rival;
+        RivalGuard guard;
+        Rival& rival = guard.rival;
         if (one.rivalBeforeHooks) {
             ASSERT_TRUE(StartRival(rival)) << "could not start " << RIVAL_PROGRAM;
         }
@@ -497,18 +510,18 @@ TEST_F(HookLibrary, SameNamedWindowOfAnotherProcessHearsNothing)
 
 TEST_F(HookLibrary, InputStillReachesTheFocusedWindow)
 {
-    HWND target = CreateWindowA(TARGET_CLASS, "Hook test target", WS_OVERLAPPEDWINDOW | WS_VISIBLE,
+    targetWindow = CreateWindowA(TARGET_CLASS, "Hook test target", WS_OVERLAPPEDWINDOW | WS_VISIBLE,
                                 100, 100, 300, 200, nullptr, nullptr, GetModuleHandleA(nullptr),
                                 nullptr);
-    ASSERT_NE(target, nullptr);
-    SetForegroundWindow(target);
-    SetFocus(target);
+    ASSERT_NE(targetWindow, nullptr);
+    SetForegroundWindow(targetWindow);
+    SetFocus(targetWindow);
     Listen(0);
-    ASSERT_EQ(GetForegroundWindow(), target);
+    ASSERT_EQ(GetForegroundWindow(), targetWindow);
     RECT client;
-    GetClientRect(target, &client);
+    GetClientRect(targetWindow, &client);
     POINT middle{(client.left + client.right) / 2, (client.top + client.bottom) / 2};
-    ClientToScreen(target, &middle);
+    ClientToScreen(targetWindow, &middle);
 
     ASSERT_TRUE(setHook());
     targetHeard.clear();
@@ -517,7 +530,6 @@ TEST_F(HookLibrary, InputStillReachesTheFocusedWindow)
     EXPECT_EQ(Listen(4), (std::vector<Heard>{Mouse(WM_MOUSEMOVE), Mouse(WM_LBUTTONDOWN),
                                              Mouse(WM_LBUTTONUP), Key(VK_F24)}));
     EXPECT_EQ(targetHeard, (std::vector<Heard>{{WM_LBUTTONDOWN, 0}, {WM_KEYDOWN, VK_F24}}));
-    DestroyWindow(target);
 }
 
 }  // namespace
