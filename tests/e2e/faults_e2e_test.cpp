@@ -1,0 +1,105 @@
+// End to end: a restarted shell's "TaskbarCreated" brings the icon back; a missing or broken
+// mh.dll leaves a game that runs on its timer and tray clicks.
+#include "tests/e2e/game_fixture.h"
+
+#include <shellapi.h>
+
+namespace {
+
+constexpr char NO_INPUT_SUFFIX[] = "; playing without keyboard and mouse\n";
+
+class Faults : public GameTest {
+protected:
+    std::string folder;
+
+    // quadrune.exe alone in a folder of its own, with `library` as its mh.dll if given.
+    void UseLonelyCopy(const std::string& name, const std::string& library)
+    {
+        folder = BesideDriver(name);
+        CreateDirectoryA(folder.c_str(), nullptr);
+        program = folder + "\\quadrune.exe";
+        ASSERT_TRUE(CopyFileA(GameProgram().c_str(), program.c_str(), FALSE)) << program;
+        const std::string hookLibrary = folder + "\\mh.dll";
+        DeleteFileA(hookLibrary.c_str());
+        if (!library.empty()) {
+            ASSERT_TRUE(CopyFileA(library.c_str(), hookLibrary.c_str(), FALSE)) << library;
+        }
+    }
+
+    void TearDown() override
+    {
+        GameTest::TearDown();
+        if (!folder.empty()) {
+            DeleteFileA((folder + "\\quadrune.exe").c_str());
+            DeleteFileA((folder + "\\mh.dll").c_str());
+            RemoveDirectoryA(folder.c_str());
+        }
+    }
+
+    // The fall timer and the tray clicks still work; the game closes cleanly.
+    void ExpectPlayableWithoutInput()
+    {
+        TrayPicture picture = ReadTraySlot();
+        ASSERT_TRUE(IsFlatBarAt(picture, 5, 0)) << Describe(picture);
+        picture = WaitForNextStep(picture);
+        EXPECT_TRUE(IsFlatBarAt(picture, 5, 1)) << Describe(picture);
+
+        game.Post(WM_TRAY_NOTIFY, TRAY_ICON_ID, WM_LBUTTONDOWN);
+        EXPECT_EQ(game.WaitForTrace("Your score", AT_ONCE * 2), "Your score is: 0\n");
+        EXPECT_TRUE(WaitForPicture([this](const TrayPicture& p) { return IsPaused(p); },
+                                   NEXT_STEP_WAIT, &picture))
+            << Describe(picture);
+
+        game.Post(WM_COMMAND, CMD_EXIT);
+        ExpectCleanExit();
+    }
+};
+
+TEST_F(Faults, TaskbarCreatedAddsTheLostIconAgain)
+{
+    TrayPicture picture = LaunchAndWaitForFirstPicture();
+    ASSERT_TRUE(IsGamePicture(picture));
+
+    // What a restarting shell does to every icon: it forgets it.
+    NOTIFYICONDATAA icon{};
+    icon.cbSize = NOTIFYICONDATAA_V1_SIZE;
+    icon.hWnd = game.Window();
+    icon.uID = TRAY_ICON_ID;
+    ASSERT_TRUE(Shell_NotifyIconA(NIM_DELETE, &icon));
+    ASSERT_TRUE(WaitForPicture(IsBlank, AT_ONCE, &picture)) << Describe(picture);
+    // The game's own refreshes cannot bring it back.
+    ::Sleep(2 * FALL_STEP + 100);
+    picture = ReadTraySlot();
+    EXPECT_TRUE(IsBlank(picture)) << Describe(picture);
+
+    // The new shell's broadcast to every top-level window.
+    PostMessageA(HWND_BROADCAST, RegisterWindowMessageA("TaskbarCreated"), 0, 0);
+    EXPECT_TRUE(WaitForPicture(IsGamePicture, AT_ONCE * 2, &picture)) << Describe(picture);
+
+    game.Post(WM_COMMAND, CMD_EXIT);
+    ExpectCleanExit();
+}
+
+TEST_F(Faults, WithoutMhDllTheGameRunsOnItsTimerAndTrayClicks)
+{
+    UseLonelyCopy("without_mh", "");
+    ASSERT_FALSE(HasFatalFailure());
+    LaunchAndWaitForFirstPicture();
+    ASSERT_FALSE(HasFatalFailure());
+    EXPECT_EQ(game.WaitForTrace("mh.dll", AT_ONCE),
+              std::string("Quadrune: cannot load mh.dll") + NO_INPUT_SUFFIX);
+    ExpectPlayableWithoutInput();
+}
+
+TEST_F(Faults, AnMhDllWithoutItsEntriesLeavesARunningGame)
+{
+    UseLonelyCopy("mh_without_entries", NoEntriesLibrary());
+    ASSERT_FALSE(HasFatalFailure());
+    LaunchAndWaitForFirstPicture();
+    ASSERT_FALSE(HasFatalFailure());
+    EXPECT_EQ(game.WaitForTrace("mh.dll", AT_ONCE),
+              std::string("Quadrune: no KepSetHook in mh.dll") + NO_INPUT_SUFFIX);
+    ExpectPlayableWithoutInput();
+}
+
+} // namespace

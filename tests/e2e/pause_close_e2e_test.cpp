@@ -1,0 +1,188 @@
+// End to end: pausing by key and by tray click, the close question, and the two ways out.
+#include "tests/e2e/game_fixture.h"
+
+namespace {
+
+constexpr char CLOSE_TEXT[] = "Are you sure you wish to close Quadrune?";
+constexpr char SCORE_LINE[] = "Your score is: 0\n";
+
+class Pausing : public GameTest {
+protected:
+    bool WaitForPaused(DWORD timeoutMs, TrayPicture* last)
+    {
+        return WaitForPicture([this](const TrayPicture& p) { return IsPaused(p); }, timeoutMs, last);
+    }
+
+    // The paused icon stays through more than two fall steps.
+    void ExpectStaysPaused()
+    {
+        const uint32_t start = Now();
+        while (Now() - start < 2 * FALL_STEP + 200) {
+            TrayPicture picture = ReadTraySlot();
+            ASSERT_TRUE(IsPaused(picture)) << Describe(picture);
+            ::Pause(20);
+        }
+    }
+
+    size_t CountTraces(const std::string& line)
+    {
+        size_t count = 0;
+        for (const std::string& trace : game.Traces())
+            count += trace == line ? 1 : 0;
+        return count;
+    }
+};
+
+class Close : public Pausing {
+protected:
+    // Opens the question by `ask`, checks it is the game's system-modal Yes/No warning.
+    HWND AskToClose(const std::function<void()>& ask)
+    {
+        ask();
+        HWND box = WaitForBox(game.Id(), "Confirm", BOX_WAIT);
+        EXPECT_NE(box, nullptr) << "no close question";
+        if (box == nullptr)
+            return nullptr;
+        EXPECT_EQ(BoxText(box), CLOSE_TEXT);
+        EXPECT_NE(GetDlgItem(box, IDYES), nullptr);
+        EXPECT_NE(GetDlgItem(box, IDNO), nullptr);
+        EXPECT_TRUE(GetWindowLongA(box, GWL_EXSTYLE) & WS_EX_TOPMOST) << "not system-modal";
+        return box;
+    }
+
+    void Answer(HWND box, int button)
+    {
+        PostMessageA(box, WM_COMMAND, static_cast<WPARAM>(button), 0);
+        const uint32_t start = Now();
+        while (IsWindow(box) && Now() - start < BOX_WAIT)
+            ::Pause(5);
+        EXPECT_FALSE(IsWindow(box)) << "the question stayed open";
+    }
+};
+
+// ---- pause ----
+
+TEST_F(Pausing, ThePauseKeyShowsThePausedIconAtOnceAndHoldsThePiece)
+{
+    TrayPicture picture = WaitForNextStep(LaunchAndWaitForFirstPicture());
+    const PieceCells before = FindPiece(picture);
+    const uint32_t stepSeen = Now();
+
+    game.Post(WM_HOOK_KEY, VK_PAUSE);
+    EXPECT_TRUE(WaitForPaused(AT_ONCE, &picture)) << Describe(picture);
+    EXPECT_LT(Now() - stepSeen, FALL_STEP - 100) << "the paused icon waited for a fall step";
+    ExpectStaysPaused();
+
+    // Resuming shows the game at once, the piece one row below the last picture: the
+    // move of the step before the pause, and none while paused.
+    game.Post(WM_HOOK_KEY, VK_PAUSE);
+    EXPECT_TRUE(WaitForPicture(IsGamePicture, AT_ONCE, &picture)) << Describe(picture);
+    EXPECT_TRUE(IsFlatBarAt(picture, before.left + 1, before.top + 1)) << Describe(picture);
+}
+
+TEST_F(Pausing, ALeftClickMessageTracesTheScoreAndPausesFromTheNextRefresh)
+{
+    TrayPicture picture = WaitForNextStep(LaunchAndWaitForFirstPicture());
+    const uint32_t stepSeen = Now();
+
+    game.Post(WM_TRAY_NOTIFY, TRAY_ICON_ID, WM_LBUTTONDOWN);
+    EXPECT_EQ(game.WaitForTrace("Your score", AT_ONCE * 2), SCORE_LINE);
+    // No refresh of its own: the game picture stays until the next fall step.
+    ::Pause(100);
+    picture = ReadTraySlot();
+    EXPECT_LT(Now() - stepSeen, FALL_STEP - 150);
+    EXPECT_TRUE(IsGamePicture(picture)) << Describe(picture);
+    EXPECT_TRUE(WaitForPaused(NEXT_STEP_WAIT, &picture)) << Describe(picture);
+    EXPECT_GE(Now() - stepSeen, FALL_STEP - 100) << "paused before the next fall step";
+
+    game.Post(WM_TRAY_NOTIFY, TRAY_ICON_ID, WM_LBUTTONDOWN);
+    EXPECT_TRUE(WaitForPicture(IsGamePicture, NEXT_STEP_WAIT, &picture)) << Describe(picture);
+    EXPECT_EQ(CountTraces(SCORE_LINE), 2u);
+}
+
+TEST_F(Pausing, ARealLeftClickOnTheIconPausesAndResumes)
+{
+    LaunchAndWaitForFirstPicture();
+    const int iconX = GetSystemMetrics(SM_CXSCREEN) - 18 + 8;
+    const int iconY = GetSystemMetrics(SM_CYSCREEN) - 18 + 8;
+    TrayPicture picture;
+
+    ClickAt(iconX, iconY, false);
+    EXPECT_EQ(game.WaitForTrace("Your score", BOX_WAIT), SCORE_LINE);
+    EXPECT_TRUE(WaitForPaused(NEXT_STEP_WAIT, &picture)) << Describe(picture);
+
+    // A second press within the double-click time would be a double click, which the game
+    // rightly ignores.
+    ::Pause(GetDoubleClickTime() + 100);
+    ClickAt(iconX, iconY, false);
+    EXPECT_TRUE(WaitForPicture(IsGamePicture, NEXT_STEP_WAIT, &picture)) << Describe(picture);
+    EXPECT_EQ(CountTraces(SCORE_LINE), 2u);
+}
+
+// ---- the close question ----
+
+TEST_F(Close, EscAnsweredNoWhileRunningLetsTheGameGoOn)
+{
+    LaunchAndWaitForFirstPicture();
+    HWND box = AskToClose([this] { game.Post(WM_HOOK_KEY, VK_ESCAPE); });
+    ASSERT_NE(box, nullptr);
+    // Held paused under the question: the next fall step shows the paused icon.
+    TrayPicture picture;
+    EXPECT_TRUE(WaitForPaused(NEXT_STEP_WAIT, &picture)) << Describe(picture);
+
+    Answer(box, IDNO);
+    EXPECT_TRUE(WaitForPicture(IsGamePicture, NEXT_STEP_WAIT, &picture)) << Describe(picture);
+    const PieceCells held = FindPiece(picture);
+    picture = WaitForNextStep(picture);
+    EXPECT_GT(FindPiece(picture).top, held.top) << "the piece does not fall again" << Describe(picture);
+    EXPECT_TRUE(game.Running());
+}
+
+TEST_F(Close, EscAnsweredNoWhilePausedLeavesTheGamePaused)
+{
+    LaunchAndWaitForFirstPicture();
+    game.Post(WM_HOOK_KEY, VK_PAUSE);
+    TrayPicture picture;
+    ASSERT_TRUE(WaitForPaused(AT_ONCE, &picture)) << Describe(picture);
+
+    HWND box = AskToClose([this] { game.Post(WM_HOOK_KEY, VK_ESCAPE); });
+    ASSERT_NE(box, nullptr);
+    Answer(box, IDNO);
+    ExpectStaysPaused();
+}
+
+TEST_F(Close, EscAnsweredYesEndsWithExitCodeZeroAndTakesTheIconAway)
+{
+    LaunchAndWaitForFirstPicture();
+    HWND box = AskToClose([this] { game.Post(WM_HOOK_KEY, VK_ESCAPE); });
+    ASSERT_NE(box, nullptr);
+    Answer(box, IDYES);
+    ExpectCleanExit();
+}
+
+TEST_F(Close, ARightClickMessageAsksTooAndYesEnds)
+{
+    LaunchAndWaitForFirstPicture();
+    HWND box = AskToClose([this] { game.Post(WM_TRAY_NOTIFY, TRAY_ICON_ID, WM_RBUTTONDOWN); });
+    ASSERT_NE(box, nullptr);
+    Answer(box, IDYES);
+    ExpectCleanExit();
+}
+
+TEST_F(Close, CmdExitEndsAtOnceWithoutAQuestion)
+{
+    LaunchAndWaitForFirstPicture();
+    game.Post(WM_COMMAND, CMD_EXIT);
+    DWORD code = 0xDEAD;
+    bool ended = false;
+    const uint32_t start = Now();
+    while (!ended && Now() - start < EXIT_WAIT) {
+        EXPECT_EQ(WaitForBox(game.Id(), "Confirm", 0), nullptr) << "a question was asked";
+        ended = game.WaitForExit(10, &code);
+    }
+    ASSERT_TRUE(ended);
+    EXPECT_EQ(code, 0u);
+    ExpectCleanExit();
+}
+
+} // namespace
