@@ -1,0 +1,288 @@
+#!/usr/bin/env bash
+# Private Wine session of one build tree: prefix, Xvfb display, persistent wineserver and one
+# virtual desktop with a taskbar, shared by every Windows test of that tree.
+#
+#   scripts/wine-session.sh start   start it, or reuse a live one
+#   scripts/wine-session.sh stop    end what start started, and nothing else
+#   scripts/wine-session.sh env     print the exports of the live session, for eval
+#   scripts/wine-session.sh status  exit 0 when the session is live
+#
+# The session lives in $QUADRUNE_WINE_DIR (default: build/windows/wine of this checkout):
+# prefix/ is the Wine prefix, session.env records what was started, logs/ the output of the
+# background processes. Xvfb takes the first free display in $QUADRUNE_DISPLAYS (default 100-199).
+set -euo pipefail
+
+readonly DESKTOP_NAME=shell
+readonly DESKTOP_SIZE=1024x768
+readonly XVFB_SCREEN=${DESKTOP_SIZE}x24
+readonly DLL_OVERRIDES='mscoree,mshtml=;winemenubuilder.exe=d'
+
+# Bounded waits, in tenths of a second.
+readonly XVFB_WAIT=100
+readonly SOCKET_WAIT=100
+readonly DESKTOP_WAIT=300
+readonly STOP_WAIT=100
+# Whole commands, in seconds.
+readonly PREFIX_TIMEOUT=300
+readonly COMMAND_TIMEOUT=60
+readonly LOCK_TIMEOUT=300
+
+repo=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+dir=${QUADRUNE_WINE_DIR:-$repo/build/windows/wine}
+prefix=$dir/prefix
+state=$dir/session.env
+logs=$dir/logs
+ready_mark=$prefix/.quadrune-prefix-ready
+
+say() { echo "wine-session: $*" >&2; }
+
+# Live and not a zombie: a killed child of an init that reaps slowly lingers as one.
+pid_alive() {
+    local pid=$1 status
+    [[ $pid =~ ^[0-9]+$ ]] || return 1
+    status=$(sed -n 's/^State:[[:space:]]*\([A-Z]\).*/\1/p' "/proc/$pid/status" 2>/dev/null) || return 1
+    [ -n "$status" ] && [ "$status" != Z ]
+}
+
+# The pid is alive and runs the named program, so a recycled pid is never taken for ours.
+pid_runs() {
+    local pid=$1 name=$2
+    pid_alive "$pid" && tr '\0' ' ' <"/proc/$pid/cmdline" 2>/dev/null | grep -qi -- "$name"
+}
+
+display_answers() {
+    timeout 5 xdpyinfo -display "$1" >/dev/null 2>&1
+}
+
+wine_exports() {
+    printf 'export QUADRUNE_WINE_DIR=%q\n' "$dir"
+    printf 'export WINEPREFIX=%q\n' "$prefix"
+    printf 'export WINEARCH=win64\n'
+    printf 'export WINEDEBUG=-all\n'
+    printf "export WINEDLLOVERRIDES='%s'\n" "$DLL_OVERRIDES"
+}
+
+# session.env grows as each process starts, so that stop finds whatever a failed start left.
+record() {
+    printf '%s\n' "$@" >>"$state"
+}
+
+load_state() {
+    QUADRUNE_XVFB_PID='' QUADRUNE_WINESERVER_PID='' QUADRUNE_EXPLORER_PID=''
+    QUADRUNE_SESSION_READY='' DISPLAY=${DISPLAY:-}
+    # shellcheck disable=SC1090
+    [ -f "$state" ] && source "$state"
+    return 0
+}
+
+is_live() {
+    [ -f "$state" ] || return 1
+    load_state
+    [ "$QUADRUNE_SESSION_READY" = 1 ] &&
+        pid_runs "$QUADRUNE_XVFB_PID" Xvfb &&
+        pid_runs "$QUADRUNE_WINESERVER_PID" wineserver &&
+        pid_runs "$QUADRUNE_EXPLORER_PID" explorer.exe &&
+        display_answers "$DISPLAY"
+}
+
+show_log() {
+    local file=$1
+    [ -s "$file" ] || return 0
+    say "last lines of $file:"
+    tail -n 20 "$file" >&2
+}
+
+# ---- display ----
+
+start_xvfb() {
+    local range=${QUADRUNE_DISPLAYS:-100-199}
+    local first=${range%-*} last=${range#*-} n pid i
+    [[ $first =~ ^[0-9]+$ && $last =~ ^[0-9]+$ ]] || { say "QUADRUNE_DISPLAYS must be FIRST-LAST, not '$range'"; return 1; }
+    for ((n = first; n <= last; n++)); do
+        [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ] && continue
+        setsid Xvfb ":$n" -screen 0 "$XVFB_SCREEN" -nolisten tcp -noreset \
+            </dev/null >>"$logs/xvfb.log" 2>&1 9>&- &
+        pid=$!
+        # A Wine program started before the server answers silently gets no window.
+        for ((i = 0; i < XVFB_WAIT; i++)); do
+            pid_alive "$pid" || break
+            if display_answers ":$n"; then
+                export DISPLAY=":$n"
+                record "export DISPLAY=:$n" "QUADRUNE_XVFB_PID=$pid"
+                return 0
+            fi
+            sleep 0.1
+        done
+        # Lost the display to another server starting at the same moment, or hung: next one.
+        if pid_alive "$pid"; then kill -KILL "$pid" 2>/dev/null || true; fi
+        wait "$pid" 2>/dev/null || true
+    done
+    say "no free X display in $range"
+    show_log "$logs/xvfb.log"
+    return 1
+}
+
+# ---- Wine ----
+
+# Created once and serially: parallel first starts in a fresh prefix fail now and then.
+create_prefix() {
+    [ -e "$ready_mark" ] && return 0
+    # A prefix without the mark is what an interrupted creation left: start over.
+    rm -rf -- "$prefix"
+    say "creating Wine prefix in $prefix"
+    if ! timeout "$PREFIX_TIMEOUT" wineboot -i </dev/null >>"$logs/wineboot.log" 2>&1 9>&-; then
+        say "wineboot -i failed or took over $PREFIX_TIMEOUT s"
+        show_log "$logs/wineboot.log"
+        return 1
+    fi
+    # Its transient server writes the registry out when it exits.
+    if ! timeout "$COMMAND_TIMEOUT" wineserver -w 9>&-; then
+        say "the prefix's first wineserver did not exit"
+        return 1
+    fi
+    wine --version >"$ready_mark"
+}
+
+start_wineserver() {
+    local i pid
+    # Detached from every stream: ctest waits for whoever holds its pipes.
+    setsid wineserver -p -f </dev/null >>"$logs/wineserver.log" 2>&1 9>&- &
+    pid=$!
+    record "QUADRUNE_WINESERVER_PID=$pid"
+    for ((i = 0; i < SOCKET_WAIT; i++)); do
+        pid_alive "$pid" || break
+        # It works in its socket's folder once it listens.
+        [ -S "/proc/$pid/cwd/socket" ] && return 0
+        sleep 0.1
+    done
+    say "wineserver did not come up"
+    show_log "$logs/wineserver.log"
+    return 1
+}
+
+# One desktop for every process, with a taskbar, and crashes that exit instead of asking.
+apply_registry() {
+    local reg=$dir/session.reg
+    cat >"$reg" <<EOF
+REGEDIT4
+
+[HKEY_CURRENT_USER\\Software\\Wine\\Explorer]
+"Desktop"="$DESKTOP_NAME"
+
+[HKEY_CURRENT_USER\\Software\\Wine\\Explorer\\Desktops]
+"$DESKTOP_NAME"="$DESKTOP_SIZE"
+
+[HKEY_CURRENT_USER\\Software\\Wine\\WineDbg]
+"ShowCrashDialog"=dword:00000000
+EOF
+    if ! timeout "$COMMAND_TIMEOUT" wine regedit /S "$reg" </dev/null >>"$logs/regedit.log" 2>&1 9>&-; then
+        say "importing $reg failed"
+        show_log "$logs/regedit.log"
+        return 1
+    fi
+}
+
+desktop_shown() {
+    timeout 5 xwininfo -root -children 2>/dev/null | grep -q "\"$DESKTOP_NAME - Wine desktop\""
+}
+
+start_desktop() {
+    local pid i
+    setsid wine explorer.exe "/desktop=$DESKTOP_NAME,$DESKTOP_SIZE" \
+        </dev/null >>"$logs/explorer.log" 2>&1 9>&- &
+    pid=$!
+    record "QUADRUNE_EXPLORER_PID=$pid"
+    for ((i = 0; i < DESKTOP_WAIT; i++)); do
+        pid_alive "$pid" || break
+        desktop_shown && return 0
+        sleep 0.1
+    done
+    say "the virtual desktop did not appear"
+    show_log "$logs/explorer.log"
+    return 1
+}
+
+# ---- commands ----
+# Every process a start leaves running gets 9>&-: the lock on fd 9 must end with this script.
+
+stop_session() {
+    local i
+    load_state
+    if [ -d "$prefix" ]; then
+        WINEPREFIX=$prefix timeout "$COMMAND_TIMEOUT" wineserver -k >/dev/null 2>&1 || true
+    fi
+    for pid in "$QUADRUNE_EXPLORER_PID" "$QUADRUNE_WINESERVER_PID"; do
+        for ((i = 0; i < STOP_WAIT; i++)); do
+            pid_alive "$pid" || break
+            sleep 0.1
+        done
+    done
+    if pid_runs "$QUADRUNE_EXPLORER_PID" explorer.exe; then kill -KILL "$QUADRUNE_EXPLORER_PID" 2>/dev/null || true; fi
+    if pid_runs "$QUADRUNE_WINESERVER_PID" wineserver; then kill -KILL "$QUADRUNE_WINESERVER_PID" 2>/dev/null || true; fi
+    if pid_runs "$QUADRUNE_XVFB_PID" Xvfb; then
+        kill -TERM "$QUADRUNE_XVFB_PID" 2>/dev/null || true
+        for ((i = 0; i < STOP_WAIT; i++)); do
+            pid_alive "$QUADRUNE_XVFB_PID" || break
+            sleep 0.1
+        done
+        if pid_alive "$QUADRUNE_XVFB_PID"; then kill -KILL "$QUADRUNE_XVFB_PID" 2>/dev/null || true; fi
+    fi
+    rm -f -- "$state"
+}
+
+start_session() {
+    stop_session
+    mkdir -p "$logs"
+    # Background processes keep their working folder open: keep it the session's own.
+    cd "$dir"
+    : >"$state"
+    wine_exports >>"$state"
+    eval "$(wine_exports)"
+    start_xvfb &&
+        create_prefix &&
+        start_wineserver &&
+        apply_registry &&
+        start_desktop &&
+        record QUADRUNE_SESSION_READY=1
+}
+
+with_lock() {
+    mkdir -p "$dir"
+    exec 9>"$dir/session.lock"
+    if ! flock -w "$LOCK_TIMEOUT" 9; then
+        say "another start or stop of $dir holds its lock for over $LOCK_TIMEOUT s"
+        exit 1
+    fi
+}
+
+cmd=${1:-}
+case $cmd in
+start)
+    is_live && exit 0
+    with_lock
+    is_live && exit 0
+    if ! start_session; then
+        say "start failed; ending what it started"
+        stop_session
+        exit 1
+    fi
+    ;;
+stop)
+    with_lock
+    stop_session
+    ;;
+env)
+    if ! is_live; then
+        say "no live session in $dir (run: $0 start)"
+        exit 1
+    fi
+    grep '^export ' "$state"
+    ;;
+status)
+    is_live
+    ;;
+*)
+    echo "usage: $0 start|stop|env|status" >&2
+    exit 2
+    ;;
+esac
