@@ -1,41 +1,21 @@
-// A fresh folder per test for the score file, test-only seal keys, and line helpers.
+// Fixture of the score-file tests: the recording fake, test keys, a scratch folder.
 #pragma once
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
-// 85 letters and digits, and 25 + 29 + 31 characters with one punctuation mark: the
-// shapes of the program's own keys, with values used only by the tests.
-extern const char TEST_SEAL_PREFIX[];
-extern const char* const TEST_SUFFIX_PIECES[3];
-
-// Puts the test keys into the application globals.
-void InstallTestKeys();
-
-// entry, space, seal, line feed: the line the store writes.
-std::string SealedTestLine(const std::string& entry);
-std::string TestSeal(const std::string& entry);
-
-// The whole file, read in text mode (line ends as the program sees them); "" if absent.
-std::string ReadTextFile(const std::string& name);
-// Bytes exactly as on disk.
-std::string ReadRawFile(const std::string& name);
-bool FileExists(const std::string& name);
-void WriteTextFile(const std::string& name, const std::string& text);
-
-// "box <title>|<text>|<style in hex>" as the fake records it.
-std::string BoxCall(const std::string& text, unsigned style);
+#include "tests/scores/score_test_files.h"
 
 class ScoreFileTest : public ::testing::Test {
 protected:
     void SetUp() override;
     void TearDown() override;
 
+    // The boxes the fake recorded, in order.
     std::vector<std::string> Boxes() const;
 
-    std::filesystem::path previousFolder;
-    std::filesystem::path folder;
+    std::unique_ptr<ScratchFolder> scratch;
 };

@@ -98,5 +98,10 @@ bool MoveFileOver(const char* from, const char* to)
 {
     if (fake.moveFails)
         return false;
+#ifdef _WIN32
+    // The C runtime's rename does not replace an existing file on Windows; the fake
+    // only needs the outcome, not the one-step replacement of the real platform.
+    std::remove(to);
+#endif
     return std::rename(from, to) == 0;
 }

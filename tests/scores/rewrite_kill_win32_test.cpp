@@ -1,0 +1,153 @@
+// Kills a process that rewrites the score table at random moments, many times over,
+// and checks after each kill that the file holds a whole table: the one before the
+// round or the one after it (or the one before with the round's result appended).
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "tests/scores/rewrite_kill_tables.h"
+#include "tests/scores/score_test_files.h"
+
+namespace {
+
+enum class FileState { WHOLE, APPENDED, TORN };
+
+struct Inspection {
+    FileState state = FileState::TORN;
+    int rounds = 0;   // the newest round the file shows
+};
+
+std::string RewriterPath()
+{
+    char path[MAX_PATH] = {};
+    GetModuleFileNameA(nullptr, path, sizeof path);
+    std::string folder(path);
+    return folder.substr(0, folder.find_last_of("\\/") + 1) + "score_rewriter_win32.exe";
+}
+
+std::vector<std::string> EntriesOf(const std::string& raw, bool& whole)
+{
+    std::vector<std::string> entries;
+    whole = !raw.empty();
+    size_t at = 0;
+    while (whole && at < raw.size()) {
+        size_t end = raw.find("\r\n", at);
+        if (end == std::string::npos) {
+            whole = false;
+            break;
+        }
+        std::string line = raw.substr(at, end - at);
+        size_t space = line.rfind(' ');
+        whole = space != std::string::npos &&
+                line.substr(space + 1) == TestSeal(line.substr(0, space));
+        entries.push_back(line.substr(0, space));
+        at = end + 2;
+    }
+    return entries;
+}
+
+Inspection Inspect(const std::string& raw)
+{
+    Inspection seen;
+    bool whole = false;
+    std::vector<std::string> entries = EntriesOf(raw, whole);
+    if (!whole)
+        return seen;
+    for (const std::string& entry : entries)
+        if (entry[0] == 'p')
+            seen.rounds = std::max(seen.rounds, std::atoi(entry.c_str() + 1));
+    if (entries == KillTestTable(seen.rounds)) {
+        seen.state = FileState::WHOLE;
+        return seen;
+    }
+    std::vector<std::string> appended = KillTestTable(seen.rounds - 1);
+    appended.push_back(KillTestEntry(seen.rounds));
+    if (seen.rounds >= 1 && entries == appended)
+        seen.state = FileState::APPENDED;
+    return seen;
+}
+
+// Starts the rewriter, lets it run for `runMs`, and kills it wherever it is.
+void RunAndKill(const std::string& folder, int firstRound, const char* mode, int runMs)
+{
+    std::string command = "\"" + RewriterPath() + "\" \"" + folder + "\" " +
+                          std::to_string(firstRound) + " " + mode;
+    STARTUPINFOA startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION process{};
+    ASSERT_TRUE(CreateProcessA(nullptr, &command[0], nullptr, nullptr, FALSE, CREATE_NO_WINDOW,
+                               nullptr, nullptr, &startup, &process))
+        << command;
+    Sleep(static_cast<DWORD>(runMs));
+    TerminateProcess(process.hProcess, 9);
+    EXPECT_EQ(WaitForSingleObject(process.hProcess, 10000), WAIT_OBJECT_0);
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+}
+
+struct KillRun {
+    int kills = 0;
+    int torn = 0;
+    int appended = 0;
+    int rounds = 0;
+    std::string firstTorn;
+};
+
+KillRun KillRepeatedly(const char* mode, int kills, unsigned seed)
+{
+    ScratchFolder scratch;
+    std::string initial;
+    for (const std::string& entry : KillTestTable(0))
+        initial += SealedTestLine(entry);
+    WriteTextFile("hiscores.dat", initial);
+
+    std::mt19937 random(seed);
+    std::uniform_int_distribution<int> runTime(20, 250);
+    KillRun result;
+    for (int kill = 0; kill < kills; kill++) {
+        int runMs = runTime(random);
+        RunAndKill(scratch.Path().string(), result.rounds + 1, mode, runMs);
+        std::string raw = ReadRawFile("hiscores.dat");
+        Inspection seen = Inspect(raw);
+        result.kills++;
+        if (seen.state == FileState::TORN) {
+            result.torn++;
+            if (result.firstTorn.empty())
+                result.firstTorn = "kill " + std::to_string(kill) + " after " +
+                                   std::to_string(runMs) + " ms:\n" + raw;
+            // Start over from a whole table, so that the next kills count on their own.
+            WriteTextFile("hiscores.dat", initial);
+            result.rounds = 0;
+            continue;
+        }
+        if (seen.state == FileState::APPENDED)
+            result.appended++;
+        result.rounds = seen.rounds;
+    }
+    return result;
+}
+
+} // namespace
+
+TEST(RewriteKill, FileIsAlwaysTheOldOrTheNewTable)
+{
+    const unsigned seed = 20240613;
+    KillRun run = KillRepeatedly("store", 80, seed);
+    std::printf("%d kills, %d rounds of rewriting, %d kills between append and rewrite\n",
+                run.kills, run.rounds, run.appended);
+    EXPECT_EQ(run.torn, 0) << run.firstTorn;
+    // Progress: the rewriter got well past its start between kills, so kills fell into
+    // rewrites and not only into start-up.
+    EXPECT_GT(run.rounds, run.kills);
+}
+
+TEST(RewriteKill, CheckSeesTheTornFilesOfAnInPlaceRewrite)
+{
+    KillRun run = KillRepeatedly("in-place", 60, 7);
+    std::printf("%d kills, %d torn\n", run.kills, run.torn);
+    EXPECT_GT(run.torn, 0);
+}
