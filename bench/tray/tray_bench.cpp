@@ -16,9 +16,9 @@
 
 namespace {
 
-constexpr int COMPOSE_ROUNDS = 1000;
-constexpr int REFRESH_ROUNDS = 400;
-constexpr int REPEATS = 3;
+constexpr int COMPOSE_ROUNDS = 300;
+constexpr int REFRESH_ROUNDS = 150;
+constexpr int REPEATS = 5;
 
 // The same picture made in one go: a 32-bit DIB section for the colours and a
 // monochrome bitmap for the mask, both from the portable picture.
@@ -63,20 +63,29 @@ double Seconds(LARGE_INTEGER from, LARGE_INTEGER to)
     return static_cast<double>(to.QuadPart - from.QuadPart) / static_cast<double>(frequency.QuadPart);
 }
 
-// Microseconds per call, the best of a few repeats.
+// Microseconds per call of one block of calls.
 double Time(int rounds, const std::function<void(int)>& call)
 {
-    double best = 1e30;
+    LARGE_INTEGER start;
+    LARGE_INTEGER end;
+    QueryPerformanceCounter(&start);
+    for (int i = 0; i < rounds; i++)
+        call(i);
+    QueryPerformanceCounter(&end);
+    return Seconds(start, end) * 1e6 / rounds;
+}
+
+// The best block of each, the two taking turns, so that a busy spell of the machine
+// slows both alike.
+void TimeBoth(int rounds, const std::function<void(int)>& first, const std::function<void(int)>& second,
+              double& firstBest, double& secondBest)
+{
+    firstBest = 1e30;
+    secondBest = 1e30;
     for (int repeat = 0; repeat < REPEATS; repeat++) {
-        LARGE_INTEGER start;
-        LARGE_INTEGER end;
-        QueryPerformanceCounter(&start);
-        for (int i = 0; i < rounds; i++)
-            call(i);
-        QueryPerformanceCounter(&end);
-        best = std::min(best, Seconds(start, end) * 1e6 / rounds);
+        firstBest = std::min(firstBest, Time(rounds, first));
+        secondBest = std::min(secondBest, Time(rounds, second));
     }
-    return best;
 }
 
 std::vector<BYTE> IconBits(HICON icon)
@@ -151,14 +160,19 @@ int main()
     DestroyIcon(oneShot);
     std::printf("same picture from both compositions: %s\n", same ? "yes" : "NO");
 
-    double composePixels = Time(COMPOSE_ROUNDS, [](int i) {
-        pieceY = i % 12;
-        DestroyIcon(ComposeTrayIcon());
-    });
-    double composeDib = Time(COMPOSE_ROUNDS, [](int i) {
-        pieceY = i % 12;
-        DestroyIcon(ComposeFromDib());
-    });
+    double composePixels = 0;
+    double composeDib = 0;
+    TimeBoth(
+        COMPOSE_ROUNDS,
+        [](int i) {
+            pieceY = i % 12;
+            DestroyIcon(ComposeTrayIcon());
+        },
+        [](int i) {
+            pieceY = i % 12;
+            DestroyIcon(ComposeFromDib());
+        },
+        composePixels, composeDib);
     std::printf("composition, per pixel (GDI regions and brushes): %8.1f us\n", composePixels);
     std::printf("composition, one-shot DIB:                        %8.1f us\n", composeDib);
     std::printf("ratio per pixel / DIB:                            %8.2f\n", composePixels / composeDib);
@@ -170,16 +184,21 @@ int main()
             DestroyWindow(window);
         return same ? 0 : 1;
     }
-    double refreshPixels = Time(REFRESH_ROUNDS, [window](int i) {
-        pieceY = i % 12;
-        RefreshTrayIcon(window);
-    });
-    double refreshDib = Time(REFRESH_ROUNDS, [window](int i) {
-        pieceY = i % 12;
-        HICON icon = ComposeFromDib();
-        TraySetIcon(window, TRAY_ICON_ID, icon);
-        DestroyIcon(icon);
-    });
+    double refreshPixels = 0;
+    double refreshDib = 0;
+    TimeBoth(
+        REFRESH_ROUNDS,
+        [window](int i) {
+            pieceY = i % 12;
+            RefreshTrayIcon(window);
+        },
+        [window](int i) {
+            pieceY = i % 12;
+            HICON icon = ComposeFromDib();
+            TraySetIcon(window, TRAY_ICON_ID, icon);
+            DestroyIcon(icon);
+        },
+        refreshPixels, refreshDib);
     TrayDeleteIcon(window, TRAY_ICON_ID);
     DestroyWindow(window);
     std::printf("refresh (compose + NIM_MODIFY), per pixel:        %8.1f us\n", refreshPixels);
