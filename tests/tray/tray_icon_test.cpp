@@ -5,7 +5,9 @@
 #include <windows.h>
 
 #include <cstring>
+#include <iterator>
 #include <string>
+#include <vector>
 
 #include "core/app_globals.h"
 #include "core/board.h"
@@ -198,6 +200,157 @@ TEST_F(TrayIconTest, RefreshWhilePausedInstallsThePausedIconAndKeepsIt)
     EXPECT_NE(shellCalls[2].record.hIcon, pausedIcon);
     EXPECT_EQ(PictureText(shellCalls[2].picture), PictureText(PaintPicture()));
     EXPECT_TRUE(shellCalls[2].answer);
+}
+
+// ---- what the shell draws ----
+
+// The screen inside `area`, row by row.
+struct ScreenShot {
+    RECT area{};
+    std::vector<Colour> pixels;
+
+    Colour At(int x, int y) const
+    {
+        return pixels[static_cast<size_t>(x + (area.right - area.left) * y)];
+    }
+};
+
+ScreenShot TakeScreenShot(RECT area)
+{
+    ScreenShot shot;
+    shot.area = area;
+    int width = area.right - area.left;
+    int height = area.bottom - area.top;
+    HDC screen = GetDC(nullptr);
+    HDC memory = CreateCompatibleDC(screen);
+    HBITMAP bitmap = CreateCompatibleBitmap(screen, width, height);
+    HGDIOBJ old = SelectObject(memory, bitmap);
+    BitBlt(memory, 0, 0, width, height, screen, area.left, area.top, SRCCOPY);
+    SelectObject(memory, old);
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof info.bmiHeader;
+    info.bmiHeader.biWidth = width;
+    info.bmiHeader.biHeight = -height;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    info.bmiHeader.biCompression = BI_RGB;
+    std::vector<RGBQUAD> raw(static_cast<size_t>(width * height));
+    GetDIBits(memory, bitmap, 0, static_cast<UINT>(height), raw.data(), &info, DIB_RGB_COLORS);
+    DeleteObject(bitmap);
+    DeleteDC(memory);
+    ReleaseDC(nullptr, screen);
+    for (const RGBQUAD& q : raw)
+        shot.pixels.push_back(Colour{q.rgbRed, q.rgbGreen, q.rgbBlue});
+    return shot;
+}
+
+// True when the opaque pixels of a 16x16 image are on the screen at (x, y) of the shot.
+bool ShowsAt(const ScreenShot& shot, int x, int y, const std::vector<Colour>& colour, const std::vector<bool>& opaque)
+{
+    for (int i = 0; i < PICTURE_PIXELS; i++)
+        if (opaque[static_cast<size_t>(i)] && shot.At(x + i % 16, y + i / 16) != colour[static_cast<size_t>(i)])
+            return false;
+    return true;
+}
+
+// Where the shell shows the image, polled for a few seconds; {-1, -1} when nowhere.
+POINT WaitUntilShown(RECT area, const std::vector<Colour>& colour, const std::vector<bool>& opaque)
+{
+    for (int tries = 0; tries < 250; tries++) {
+        ScreenShot shot = TakeScreenShot(area);
+        int width = area.right - area.left;
+        int height = area.bottom - area.top;
+        for (int y = 0; y + 16 <= height; y++)
+            for (int x = 0; x + 16 <= width; x++)
+                if (ShowsAt(shot, x, y, colour, opaque))
+                    return POINT{x, y};
+        Sleep(20);
+    }
+    return POINT{-1, -1};
+}
+
+bool WaitUntilShownAt(RECT area, POINT at, const std::vector<Colour>& colour, const std::vector<bool>& opaque)
+{
+    for (int tries = 0; tries < 250; tries++) {
+        if (ShowsAt(TakeScreenShot(area), at.x, at.y, colour, opaque))
+            return true;
+        Sleep(20);
+    }
+    return false;
+}
+
+// An icon drawn at 16x16 as the taskbar draws it: its colours, and which pixels hide the
+// background (they come out the same on black and on white).
+IconPixels DrawnAt16(HICON icon)
+{
+    ScreenShot onBlack;
+    ScreenShot onWhite;
+    for (ScreenShot* shot : {&onBlack, &onWhite}) {
+        HDC screen = GetDC(nullptr);
+        HDC memory = CreateCompatibleDC(screen);
+        HBITMAP bitmap = CreateCompatibleBitmap(screen, 16, 16);
+        HGDIOBJ old = SelectObject(memory, bitmap);
+        RECT all{0, 0, 16, 16};
+        FillRect(memory, &all, static_cast<HBRUSH>(GetStockObject(shot == &onBlack ? BLACK_BRUSH : WHITE_BRUSH)));
+        DrawIconEx(memory, 0, 0, icon, 16, 16, 0, nullptr, DI_NORMAL);
+        for (int y = 0; y < 16; y++)
+            for (int x = 0; x < 16; x++) {
+                COLORREF c = GetPixel(memory, x, y);
+                shot->pixels.push_back(Colour{GetRValue(c), GetGValue(c), GetBValue(c)});
+            }
+        SelectObject(memory, old);
+        DeleteObject(bitmap);
+        DeleteDC(memory);
+        ReleaseDC(nullptr, screen);
+    }
+    IconPixels drawn;
+    for (size_t i = 0; i < onBlack.pixels.size(); i++) {
+        drawn.colour.push_back(onBlack.pixels[i]);
+        drawn.opaque.push_back(onBlack.pixels[i] == onWhite.pixels[i]);
+    }
+    return drawn;
+}
+
+// The taskbar shows the composed game exactly; a paused refresh puts the paused icon's
+// 16x16 image in its place, and resuming brings the game back.
+TEST_F(TrayIconTest, TheShellShowsWhatEachRefreshInstalls)
+{
+    HWND taskbar = FindWindowA("Shell_TrayWnd", nullptr);
+    ASSERT_NE(taskbar, nullptr) << "no notification area in this session";
+    RECT area{};
+    GetWindowRect(taskbar, &area);
+    ASSERT_TRUE(TrayAddIcon(window, TRAY_ICON_ID, nullptr, ""));
+
+    LoadWell({"#.#..#*.##", "*#.##.#.#.", "**********", "#########."});
+    shape = SHAPE_Z;
+    pieceY = 5;
+    nextShape = SHAPE_L;
+    score = 6789;
+    TrayPicture game = PaintPicture();
+    std::vector<Colour> gameColour(std::begin(game.colour), std::end(game.colour));
+    std::vector<bool> gameOpaque(std::begin(game.opaque), std::end(game.opaque));
+
+    // LoadIconA gives the 32x32 image; the shell draws it at 16x16. Drawn the same way on
+    // black and on white, the pixels that agree are the opaque ones.
+    IconPixels pausedImage = DrawnAt16(LoadIconA(appInstance, MAKEINTRESOURCEA(ICON_PAUSED)));
+    int redPixels = 0;
+    for (size_t i = 0; i < pausedImage.colour.size(); i++)
+        redPixels += pausedImage.opaque[i] && pausedImage.colour[i] == COLOUR_RED ? 1 : 0;
+    ASSERT_GE(redPixels, 40) << "the paused icon did not draw";
+
+    RefreshTrayIcon(window);
+    POINT at = WaitUntilShown(area, gameColour, gameOpaque);
+    ASSERT_GE(at.x, 0) << "the composed picture is nowhere on the taskbar";
+
+    paused = 1;
+    RefreshTrayIcon(window);
+    EXPECT_TRUE(WaitUntilShownAt(area, at, pausedImage.colour, pausedImage.opaque))
+        << "the paused icon did not replace the game";
+    EXPECT_FALSE(ShowsAt(TakeScreenShot(area), at.x, at.y, gameColour, gameOpaque));
+
+    paused = 0;
+    RefreshTrayIcon(window);
+    EXPECT_TRUE(WaitUntilShownAt(area, at, gameColour, gameOpaque)) << "resuming did not bring the game back";
 }
 
 } // namespace
