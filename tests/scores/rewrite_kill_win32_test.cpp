@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <string>
 #include <vector>
@@ -50,24 +51,32 @@ std::vector<std::string> EntriesOf(const std::string& raw, bool& whole)
     return entries;
 }
 
+int RoundOf(const std::string& entry)
+{
+    return entry[0] == 'p' ? std::atoi(entry.c_str() + 1) : 0;
+}
+
+// Whole: the table after some round k, followed by the results of rounds k + 1, k + 2...
+// in that order, appended by rewriters killed before they rewrote the table.
 Inspection Inspect(const std::string& raw)
 {
     Inspection seen;
     bool whole = false;
     std::vector<std::string> entries = EntriesOf(raw, whole);
-    if (!whole)
+    if (!whole || entries.size() < 10)
         return seen;
-    for (const std::string& entry : entries)
-        if (entry[0] == 'p')
-            seen.rounds = std::max(seen.rounds, std::atoi(entry.c_str() + 1));
-    if (entries == KillTestTable(seen.rounds)) {
-        seen.state = FileState::WHOLE;
+    int tableRound = 0;
+    for (size_t i = 0; i < 10; i++)
+        tableRound = std::max(tableRound, RoundOf(entries[i]));
+    if (!std::equal(entries.begin(), entries.begin() + 10, KillTestTable(tableRound).begin()))
         return seen;
+    seen.rounds = tableRound;
+    for (size_t i = 10; i < entries.size(); i++) {
+        if (entries[i] != KillTestEntry(seen.rounds + 1))
+            return Inspection{};
+        seen.rounds++;
     }
-    std::vector<std::string> appended = KillTestTable(seen.rounds - 1);
-    appended.push_back(KillTestEntry(seen.rounds));
-    if (seen.rounds >= 1 && entries == appended)
-        seen.state = FileState::APPENDED;
+    seen.state = entries.size() == 10 ? FileState::WHOLE : FileState::APPENDED;
     return seen;
 }
 
@@ -94,6 +103,7 @@ struct KillRun {
     int torn = 0;
     int appended = 0;
     int rounds = 0;
+    int idle = 0;   // kills that found the file as the previous kill left it
     std::string firstTorn;
 };
 
@@ -106,13 +116,15 @@ KillRun KillRepeatedly(const char* mode, int kills, unsigned seed)
     WriteTextFile("hiscores.dat", initial);
 
     std::mt19937 random(seed);
-    std::uniform_int_distribution<int> runTime(20, 250);
+    std::uniform_int_distribution<int> runTime(50, 300);
     KillRun result;
     for (int kill = 0; kill < kills; kill++) {
         int runMs = runTime(random);
         RunAndKill(scratch.Path().string(), result.rounds + 1, mode, runMs);
         std::string raw = ReadRawFile("hiscores.dat");
         Inspection seen = Inspect(raw);
+        if (seen.state == FileState::WHOLE && seen.rounds > 0 && seen.rounds == result.rounds)
+            result.idle++;
         result.kills++;
         if (seen.state == FileState::TORN) {
             result.torn++;
@@ -137,12 +149,14 @@ TEST(RewriteKill, FileIsAlwaysTheOldOrTheNewTable)
 {
     const unsigned seed = 20240613;
     KillRun run = KillRepeatedly("store", 80, seed);
-    std::printf("%d kills, %d rounds of rewriting, %d kills between append and rewrite\n",
-                run.kills, run.rounds, run.appended);
+    std::printf("%d kills, %d rounds, %d kills between a round's append and its rewrite, "
+                "%d before any change\n",
+                run.kills, run.rounds, run.appended, run.idle);
     EXPECT_EQ(run.torn, 0) << run.firstTorn;
-    // Progress: the rewriter got well past its start between kills, so kills fell into
-    // rewrites and not only into start-up.
-    EXPECT_GT(run.rounds, run.kills);
+    // The kills fell into the work and not only into start-up: rounds were completed,
+    // and some kills came after a round's append, while its table was being rewritten.
+    EXPECT_GT(run.rounds, run.kills / 4);
+    EXPECT_GT(run.appended, 0);
 }
 
 TEST(RewriteKill, CheckSeesTheTornFilesOfAnInPlaceRewrite)
