@@ -39,16 +39,27 @@ function(quadrune_add_test name)
     quadrune_warnings(${name})
     add_test(NAME ${name} COMMAND ${name})
     if(CMAKE_CROSSCOMPILING)
-        quadrune_wine_test(${name})
+        # Portable unit tests never touch the desktop; every other Windows test may.
+        if("unit" IN_LIST ARG_LABELS)
+            quadrune_wine_test(${name})
+        else()
+            quadrune_wine_test(${name} DESKTOP)
+        endif()
     endif()
     if(ARG_LABELS)
         set_tests_properties(${name} PROPERTIES LABELS "${ARG_LABELS}")
     endif()
 endfunction()
 
-# Marks a test as one that runs inside the shared Wine session.
+# Marks a test as one that runs inside the shared Wine session. DESKTOP: the test shows
+# windows, boxes or tray icons, injects input or reads the screen; the session has one
+# desktop and one tray, so such tests take the wine_desktop lock and run one at a time.
 function(quadrune_wine_test name)
+    cmake_parse_arguments(ARG "DESKTOP" "" "" ${ARGN})
     set_tests_properties(${name} PROPERTIES
         FIXTURES_REQUIRED wine_session
-        ENVIRONMENT "QUADRUNE_WINE_DIR=${CMAKE_BINARY_DIR}/wine")
+        ENVIRONMENT_MODIFICATION "QUADRUNE_WINE_DIR=set:${CMAKE_BINARY_DIR}/wine")
+    if(ARG_DESKTOP)
+        set_tests_properties(${name} PROPERTIES RESOURCE_LOCK wine_desktop)
+    endif()
 endfunction()

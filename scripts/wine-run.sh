@@ -39,13 +39,18 @@ fi
 "$here/wine-session.sh" start
 eval "$("$here/wine-session.sh" env)"
 
+# A caller without standard input (CI) gets an empty one.
+{ : <&0; } 2>/dev/null || exec </dev/null
+
 # Wine's background processes inherit the streams of whoever started them. The program writes
 # to files that tail copies out, so nothing that outlives it holds our caller's pipes open.
 out=$(mktemp -d "${TMPDIR:-/tmp}/wine-run.XXXXXX")
 trap 'rm -rf -- "$out"' EXIT
 : >"$out/stdout"
 : >"$out/stderr"
-timeout --kill-after=10 "${QUADRUNE_WINE_TIMEOUT:-600}" wine "$prog" "$@" \
+# When ctest kills this script at its own timeout, the program must not outlive it: the
+# parent-death signal reaches timeout, which passes it on to the program.
+setpriv --pdeathsig TERM timeout --kill-after=10 "${QUADRUNE_WINE_TIMEOUT:-600}" wine "$prog" "$@" \
     <&0 >"$out/stdout" 2>"$out/stderr" &
 pid=$!
 trap 'kill -TERM "$pid" 2>/dev/null' INT TERM
