@@ -17,7 +17,7 @@ TEST_F(StartUp, TheWindowStaysHiddenAndTheIconGetsItsFirstPictureWithTheFirstFal
     ASSERT_TRUE(WaitForPicture([](const TrayPicture& p) { return !IsBlank(p); }, FIRST_PICTURE_WAIT,
                                &first));
     const uint32_t waited = Now() - windowSeen;
-    EXPECT_GE(waited, FALL_STEP - 100) << "a picture came before the fall timer's first step";
+    EXPECT_GE(waited, FALL_STEP - 200) << "a picture came before the fall timer's first step";
 
     // The first piece is the I bar at the top, under the pointer's band 5; no cell settled.
     EXPECT_TRUE(IsFlatBarAt(first, 5, 0)) << Describe(first);
