@@ -21,7 +21,6 @@
 
 namespace {
 
-constexpr char FILE_NAME[] = "hiscores.dat";
 constexpr char PREFIX[] =
     "FuzzPrefix0a1b2c3d4e5f6g7h8i9j0k1l2m3n4o5p6q7r8s9t0u1v2w3x4y5z6A7B8C9D0E1F2G3H4I5J6K7L8";
 char suffix[SEAL_SUFFIX_SIZE] =
@@ -31,6 +30,10 @@ char folder[] = "/dev/shm/quadrune-fuzz-XXXXXX";
 char fallbackFolder[] = "/tmp/quadrune-fuzz-XXXXXX";
 char* workFolder = nullptr;
 std::vector<std::string> boxes;
+// In the work folder by full path: the fuzzer's own paths (corpus, artifacts) stay
+// relative to the folder it was started in.
+std::string scoreFile;
+std::string newFile;
 
 [[noreturn]] void Fail(const char* what, const std::string& detail)
 {
@@ -41,7 +44,7 @@ std::vector<std::string> boxes;
 std::string ReadAll()
 {
     std::string text;
-    FILE* file = std::fopen(FILE_NAME, "rb");
+    FILE* file = std::fopen(scoreFile.c_str(), "rb");
     if (file == nullptr)
         Fail("the score file is gone", "");
     char buffer[4096];
@@ -118,14 +121,16 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     workFolder = mkdtemp(folder);
     if (workFolder == nullptr)
         workFolder = mkdtemp(fallbackFolder);
-    if (workFolder == nullptr || chdir(workFolder) != 0)
+    if (workFolder == nullptr)
         std::abort();
+    scoreFile = std::string(workFolder) + "/hiscores.dat";
+    newFile = scoreFile + ".new";
     std::atexit([] {
-        std::remove(FILE_NAME);
+        std::remove(scoreFile.c_str());
         rmdir(workFolder);
     });
     std::snprintf(szTitle, sizeof szTitle, "%s", "Quadrune");
-    std::snprintf(szScoreFile, sizeof szScoreFile, "%s", FILE_NAME);
+    std::snprintf(szScoreFile, sizeof szScoreFile, "%s", scoreFile.c_str());
     std::snprintf(szSealPrefix, sizeof szSealPrefix, "%s", PREFIX);
     sealSuffix = suffix;
     return 0;
@@ -134,7 +139,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     std::string text = Prepare(data, size);
-    FILE* file = std::fopen(FILE_NAME, "wb");
+    FILE* file = std::fopen(scoreFile.c_str(), "wb");
     if (file == nullptr)
         std::abort();
     std::fwrite(text.data(), 1, text.size(), file);
@@ -157,7 +162,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         Fail("a rewritten table does not read back as shown", first);
     if (ReadAll() != first)
         Fail("a second rewrite changed the file", first);
-    if (access("hiscores.dat.new", F_OK) == 0)
+    if (access(newFile.c_str(), F_OK) == 0)
         Fail("new file left behind", "");
     return 0;
 }
