@@ -22,9 +22,9 @@
 namespace {
 
 constexpr char PREFIX[] =
-    "FuzzPrefix0a1b2c3d4e5f6g7h8i9j0k1l2m3n4o5p6q7r8s9t0u1v2w3x4y5z6A7B8C9D0E1F2G3H4I5J6K7L8";
+    "FuzzPrefix0a1b2c3d4e5f6g7h8i9j0k1l2m3n4o5p6q7r8s9t0u1v2w3x4y5z6A7B8C9D0E1F2G3H4I5J6K7";
 char suffix[SEAL_SUFFIX_SIZE] =
-    "FuzzSuffixPieceOne0123456FuzzSuffixPieceTwo0123456789-FuzzSuffixPieceThree0123456789012";
+    "FuzzSuffixPieceOne0123456FuzzSuffixPieceTwo0123456789-FuzzSuffixPieceThree01234567890";
 // In memory where there is a tmpfs: the rewrite's flush to disk costs nothing there.
 char folder[] = "/dev/shm/quadrune-fuzz-XXXXXX";
 char fallbackFolder[] = "/tmp/quadrune-fuzz-XXXXXX";

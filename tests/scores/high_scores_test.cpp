@@ -447,6 +447,14 @@ TEST_F(ScoreFileTest, ResultAppendedWhileABoxIsOpenSurvives)
 
 // ---- the keys stay inside ----
 
+TEST(TestKeys, HaveTheShapesOfTheProgramsKeys)
+{
+    EXPECT_EQ(std::strlen(TEST_SEAL_PREFIX), 85u);
+    EXPECT_EQ(std::strlen(TEST_SUFFIX_PIECES[0]), 25u);
+    EXPECT_EQ(std::strlen(TEST_SUFFIX_PIECES[1]), 29u);
+    EXPECT_EQ(std::strlen(TEST_SUFFIX_PIECES[2]), 31u);
+}
+
 TEST_F(ScoreFileTest, KeyTextsNeverLeaveTheProgram)
 {
     std::string forged = SealedTestLine("bob 200");

@@ -11,7 +11,7 @@
 #include "scores/md5.h"
 
 const char TEST_SEAL_PREFIX[] =
-    "T3stPrefixQ8w2Z7k4M1n9B6v5C3x0L2j8H4g7F1d6S9a3P5o2I8u4Y7t1R6e9W3q5E8r2T6y4U1i7O9p3A5s2";
+    "T3stPrefixQ8w2Z7k4M1n9B6v5C3x0L2j8H4g7F1d6S9a3P5o2I8u4Y7t1R6e9W3q5E8r2T6y4U1i7O9p3A5s";
 const char* const TEST_SUFFIX_PIECES[3] = {
     "t3stSuffixA7b2C9d4E1f6G8h",
     "J5k3L7m1N9o4P2q8R6s0T3u5V7w-x",
