@@ -88,9 +88,19 @@ void RunAndKill(const std::string& folder, int firstRound, const char* mode, int
     STARTUPINFOA startup{};
     startup.cb = sizeof startup;
     PROCESS_INFORMATION process{};
-    ASSERT_TRUE(CreateProcessA(nullptr, &command[0], nullptr, nullptr, FALSE, CREATE_NO_WINDOW,
-                               nullptr, nullptr, &startup, &process))
-        << command;
+    // Wine now and then refuses a start right after a kill; a second try succeeds.
+    DWORD error = 0;
+    for (int attempt = 0; attempt < 5; attempt++) {
+        if (CreateProcessA(nullptr, &command[0], nullptr, nullptr, FALSE, CREATE_NO_WINDOW,
+                           nullptr, nullptr, &startup, &process)) {
+            error = 0;
+            break;
+        }
+        error = GetLastError();
+        std::printf("start refused (error %lu), trying again\n", error);
+        Sleep(200);
+    }
+    ASSERT_EQ(error, 0u) << command;
     Sleep(static_cast<DWORD>(runMs));
     TerminateProcess(process.hProcess, 9);
     EXPECT_EQ(WaitForSingleObject(process.hProcess, 10000), WAIT_OBJECT_0);
