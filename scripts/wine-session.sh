@@ -28,7 +28,8 @@ readonly COMMAND_TIMEOUT=60
 readonly LOCK_TIMEOUT=300
 
 repo=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
-dir=${QUADRUNE_WINE_DIR:-$repo/build/windows/wine}
+# Absolute: start moves into it, and the prefix's path must still hold there.
+dir=$(realpath -m -- "${QUADRUNE_WINE_DIR:-$repo/build/windows/wine}")
 prefix=$dir/prefix
 state=$dir/session.env
 logs=$dir/logs
@@ -46,8 +47,10 @@ pid_alive() {
 
 # The pid is alive and runs the named program, so a recycled pid is never taken for ours.
 pid_runs() {
-    local pid=$1 name=$2
-    pid_alive "$pid" && tr '\0' ' ' <"/proc/$pid/cmdline" 2>/dev/null | grep -qi -- "$name"
+    local pid=$1 name=$2 command
+    pid_alive "$pid" || return 1
+    command=$(tr '\0' ' ' <"/proc/$pid/cmdline" 2>/dev/null) || return 1
+    [[ ${command,,} == *"${name,,}"* ]]
 }
 
 display_answers() {
