@@ -57,6 +57,27 @@ display_answers() {
     timeout 5 xdpyinfo -display "$1" >/dev/null 2>&1
 }
 
+# Polls the command every tenth of a second while the process that should bring it about lives.
+wait_for() {
+    local tenths=$1 pid=$2 i
+    shift 2
+    for ((i = 0; i < tenths; i++)); do
+        pid_alive "$pid" || return 1
+        "$@" && return 0
+        sleep 0.1
+    done
+    return 1
+}
+
+wait_gone() {
+    local tenths=$1 pid=$2 i
+    for ((i = 0; i < tenths; i++)); do
+        pid_alive "$pid" || return 0
+        sleep 0.1
+    done
+    return 1
+}
+
 wine_exports() {
     printf 'export QUADRUNE_WINE_DIR=%q\n' "$dir"
     printf 'export WINEPREFIX=%q\n' "$prefix"
@@ -97,25 +118,32 @@ show_log() {
 
 # ---- display ----
 
+# A lock left by a server that died is free: Xvfb clears it itself.
+display_taken() {
+    local n=$1 holder
+    if [ -e "/tmp/.X$n-lock" ]; then
+        holder=$(tr -dc 0-9 <"/tmp/.X$n-lock" 2>/dev/null) || return 0
+        pid_alive "$holder"
+    else
+        [ -e "/tmp/.X11-unix/X$n" ]
+    fi
+}
+
 start_xvfb() {
     local range=${QUADRUNE_DISPLAYS:-100-199}
-    local first=${range%-*} last=${range#*-} n pid i
+    local first=${range%-*} last=${range#*-} n pid
     [[ $first =~ ^[0-9]+$ && $last =~ ^[0-9]+$ ]] || { say "QUADRUNE_DISPLAYS must be FIRST-LAST, not '$range'"; return 1; }
     for ((n = first; n <= last; n++)); do
-        [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ] && continue
+        display_taken "$n" && continue
         setsid Xvfb ":$n" -screen 0 "$XVFB_SCREEN" -nolisten tcp -noreset \
             </dev/null >>"$logs/xvfb.log" 2>&1 9>&- &
         pid=$!
         # A Wine program started before the server answers silently gets no window.
-        for ((i = 0; i < XVFB_WAIT; i++)); do
-            pid_alive "$pid" || break
-            if display_answers ":$n"; then
-                export DISPLAY=":$n"
-                record "export DISPLAY=:$n" "QUADRUNE_XVFB_PID=$pid"
-                return 0
-            fi
-            sleep 0.1
-        done
+        if wait_for "$XVFB_WAIT" "$pid" display_answers ":$n"; then
+            export DISPLAY=":$n"
+            record "export DISPLAY=:$n" "QUADRUNE_XVFB_PID=$pid"
+            return 0
+        fi
         # Lost the display to another server starting at the same moment, or hung: next one.
         if pid_alive "$pid"; then kill -KILL "$pid" 2>/dev/null || true; fi
         wait "$pid" 2>/dev/null || true
@@ -146,18 +174,18 @@ create_prefix() {
     wine --version >"$ready_mark"
 }
 
+# It works in its socket's folder once it listens.
+server_listens() {
+    [ -S "/proc/$1/cwd/socket" ]
+}
+
 start_wineserver() {
-    local i pid
+    local pid
     # Detached from every stream: ctest waits for whoever holds its pipes.
     setsid wineserver -p -f </dev/null >>"$logs/wineserver.log" 2>&1 9>&- &
     pid=$!
     record "QUADRUNE_WINESERVER_PID=$pid"
-    for ((i = 0; i < SOCKET_WAIT; i++)); do
-        pid_alive "$pid" || break
-        # It works in its socket's folder once it listens.
-        [ -S "/proc/$pid/cwd/socket" ] && return 0
-        sleep 0.1
-    done
+    wait_for "$SOCKET_WAIT" "$pid" server_listens "$pid" && return 0
     say "wineserver did not come up"
     show_log "$logs/wineserver.log"
     return 1
@@ -186,20 +214,18 @@ EOF
 }
 
 desktop_shown() {
-    timeout 5 xwininfo -root -children 2>/dev/null | grep -q "\"$DESKTOP_NAME - Wine desktop\""
+    local windows
+    windows=$(timeout 5 xwininfo -root -children 2>/dev/null) || return 1
+    [[ $windows == *"\"$DESKTOP_NAME - Wine desktop\""* ]]
 }
 
 start_desktop() {
-    local pid i
+    local pid
     setsid wine explorer.exe "/desktop=$DESKTOP_NAME,$DESKTOP_SIZE" \
         </dev/null >>"$logs/explorer.log" 2>&1 9>&- &
     pid=$!
     record "QUADRUNE_EXPLORER_PID=$pid"
-    for ((i = 0; i < DESKTOP_WAIT; i++)); do
-        pid_alive "$pid" || break
-        desktop_shown && return 0
-        sleep 0.1
-    done
+    wait_for "$DESKTOP_WAIT" "$pid" desktop_shown && return 0
     say "the virtual desktop did not appear"
     show_log "$logs/explorer.log"
     return 1
@@ -208,28 +234,23 @@ start_desktop() {
 # ---- commands ----
 # Every process a start leaves running gets 9>&-: the lock on fd 9 must end with this script.
 
+# Ends one recorded process if it still runs the program it was recorded for.
+end_process() {
+    local pid=$1 name=$2
+    pid_runs "$pid" "$name" || return 0
+    kill -TERM "$pid" 2>/dev/null || true
+    wait_gone "$STOP_WAIT" "$pid" || kill -KILL "$pid" 2>/dev/null || true
+}
+
 stop_session() {
-    local i
     load_state
+    # Every process of this prefix, tests' leftovers too, and then its server.
     if [ -d "$prefix" ]; then
         WINEPREFIX=$prefix timeout "$COMMAND_TIMEOUT" wineserver -k >/dev/null 2>&1 || true
     fi
-    for pid in "$QUADRUNE_EXPLORER_PID" "$QUADRUNE_WINESERVER_PID"; do
-        for ((i = 0; i < STOP_WAIT; i++)); do
-            pid_alive "$pid" || break
-            sleep 0.1
-        done
-    done
-    if pid_runs "$QUADRUNE_EXPLORER_PID" explorer.exe; then kill -KILL "$QUADRUNE_EXPLORER_PID" 2>/dev/null || true; fi
-    if pid_runs "$QUADRUNE_WINESERVER_PID" wineserver; then kill -KILL "$QUADRUNE_WINESERVER_PID" 2>/dev/null || true; fi
-    if pid_runs "$QUADRUNE_XVFB_PID" Xvfb; then
-        kill -TERM "$QUADRUNE_XVFB_PID" 2>/dev/null || true
-        for ((i = 0; i < STOP_WAIT; i++)); do
-            pid_alive "$QUADRUNE_XVFB_PID" || break
-            sleep 0.1
-        done
-        if pid_alive "$QUADRUNE_XVFB_PID"; then kill -KILL "$QUADRUNE_XVFB_PID" 2>/dev/null || true; fi
-    fi
+    end_process "$QUADRUNE_EXPLORER_PID" explorer.exe
+    end_process "$QUADRUNE_WINESERVER_PID" wineserver
+    end_process "$QUADRUNE_XVFB_PID" Xvfb
     rm -f -- "$state"
 }
 
