@@ -265,19 +265,9 @@ TEST_F(PictureTest, EveryPixelIsOpaque)
 TEST_F(PictureTest, RandomGamesAreOpaqueWithASilverRow15)
 {
     std::mt19937 random(2024);
-    const int32_t codes[] = {CELL_EMPTY, CELL_SETTLED, CELL_FLASH};
     for (int round = 0; round < 500; round++) {
         SCOPED_TRACE("round " + std::to_string(round));
-        ResetBoard();
-        for (int y = 0; y < BOARD_SIZE; y++)
-            for (int x = 0; x < WELL_WIDTH; x++)
-                SetCell(codes[random() % 3], x, y);
-        shape = static_cast<int32_t>(random() % 7);
-        nextShape = static_cast<int32_t>(random() % 7);
-        rotation = static_cast<int32_t>(random() % 4);
-        pieceX = static_cast<int32_t>(random() % 22) - 3;
-        pieceY = static_cast<int32_t>(random() % 22) - 3;
-        score = static_cast<int32_t>(random() % 30000);
+        RandomGameState(random);
         TrayPicture picture = PaintPicture();
         ASSERT_EQ(MaskText(picture), Lines(std::vector<std::string>(16, "XXXXXXXXXXXXXXXX")));
         ASSERT_EQ(Region(PictureText(picture), 10, 15, 6, 1), "======\n");

@@ -3,6 +3,8 @@
 
 #include <sstream>
 
+#include "core/board.h"
+
 char ColourChar(Colour colour)
 {
     struct Named {
@@ -62,4 +64,19 @@ std::string Lines(const std::vector<std::string>& rows)
     for (const std::string& row : rows)
         text += row + "\n";
     return text;
+}
+
+void RandomGameState(std::mt19937& random)
+{
+    const int32_t codes[] = {CELL_EMPTY, CELL_SETTLED, CELL_FLASH};
+    ResetBoard();
+    for (int y = 0; y < BOARD_SIZE; y++)
+        for (int x = 0; x < WELL_WIDTH; x++)
+            SetCell(codes[random() % 3], x, y);
+    shape = static_cast<int32_t>(random() % 7);
+    nextShape = static_cast<int32_t>(random() % 7);
+    rotation = static_cast<int32_t>(random() % 4);
+    pieceX = static_cast<int32_t>(random() % 22) - 3;
+    pieceY = static_cast<int32_t>(random() % 22) - 3;
+    score = static_cast<int32_t>(random() % 30000);
 }

@@ -1,6 +1,7 @@
 // Tray pictures as ASCII art, so that a failing comparison prints both pictures.
 #pragma once
 
+#include <random>
 #include <string>
 #include <vector>
 
@@ -20,3 +21,7 @@ std::string Region(const std::string& text, int x, int y, int width, int height)
 
 // Joins rows into lines.
 std::string Lines(const std::vector<std::string>& rows);
+
+// A random game: any well cells, any piece and preview (also partly off the picture),
+// any score up to 30000.
+void RandomGameState(std::mt19937& random);
