@@ -1,0 +1,202 @@
+; Per-user installer of Quadrune: no administrator rights, everything under the user's profile
+; and HKCU, and an uninstaller that removes exactly what the installer put in place.
+;
+; Built on Linux by the quadrune_installer target (installer/CMakeLists.txt):
+;   makensis -DVERSION=1.0.0 -DBIN_DIR=<folder of quadrune.exe and mh.dll>
+;            -DREADME_FILE=<README.md> -DLICENSE_FILE=<LICENSE> -DAPP_ICON=<app.ico>
+;            -DOUTFILE=<setup.exe> quadrune.nsi
+; Silent use: setup.exe /S installs, "<install folder>\uninstall.exe" /S uninstalls.
+
+Unicode true
+; The game is an x86-64 program, so its installer is one too.
+Target amd64-unicode
+
+!include MUI2.nsh
+!include LogicLib.nsh
+!include WinMessages.nsh
+
+; ---- inputs ----
+!macro RequireDefine NAME
+    !ifndef ${NAME}
+        !error "missing makensis -D${NAME}=..."
+    !endif
+!macroend
+!insertmacro RequireDefine VERSION
+!insertmacro RequireDefine BIN_DIR
+!insertmacro RequireDefine README_FILE
+!insertmacro RequireDefine LICENSE_FILE
+!insertmacro RequireDefine APP_ICON
+!insertmacro RequireDefine OUTFILE
+
+; ---- names ----
+!define PRODUCT "Quadrune"
+!define PUBLISHER "The Quadrune developers"
+!define UNINSTALL_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\Quadrune"
+!define UNINSTALLER "uninstall.exe"
+!define SHORTCUT "$SMPROGRAMS\Quadrune.lnk"
+!define GAME_EXE "quadrune.exe"
+
+; The running game is found by its window class and closed with its exit command, which
+; ends it at once without asking.
+!define GAME_CLASS "QUADRUNE"
+!define CMD_EXIT 105
+!define SYNCHRONIZE 0x00100000
+!define WAIT_OBJECT_0 0
+!define CLOSE_SEND_TIMEOUT_MS 2000
+!define CLOSE_WAIT_MS 5000
+; More copies than this, or one that does not go, and setup gives up rather than loop.
+!define MAX_RUNNING_COPIES 8
+
+; The files the installer puts in its folder besides the uninstaller, as name and source.
+; Install and uninstall both go through this one list, so they cannot drift apart.
+!macro ForEachGameFile ACTION
+    !insertmacro ${ACTION} "${GAME_EXE}" "${BIN_DIR}/quadrune.exe"
+    !insertmacro ${ACTION} "mh.dll" "${BIN_DIR}/mh.dll"
+    !insertmacro ${ACTION} "README.md" "${README_FILE}"
+    !insertmacro ${ACTION} "LICENSE" "${LICENSE_FILE}"
+!macroend
+
+; ---- installer settings ----
+Name "${PRODUCT}"
+OutFile "${OUTFILE}"
+RequestExecutionLevel user
+InstallDir "$LOCALAPPDATA\Programs\Quadrune"
+; A second install goes where the first one went.
+InstallDirRegKey HKCU "${UNINSTALL_KEY}" "InstallLocation"
+SetCompressor /SOLID lzma
+ManifestDPIAware true
+ManifestSupportedOS all
+BrandingText "${PRODUCT} ${VERSION}"
+ShowInstDetails show
+ShowUninstDetails show
+
+; ---- pages ----
+!define MUI_ICON "${APP_ICON}"
+!define MUI_UNICON "${APP_ICON}"
+!define MUI_ABORTWARNING
+!define MUI_FINISHPAGE_RUN "$INSTDIR\${GAME_EXE}"
+!define MUI_FINISHPAGE_RUN_TEXT "Start Quadrune (it plays in the notification area)"
+
+!insertmacro MUI_PAGE_LICENSE "${LICENSE_FILE}"
+!insertmacro MUI_PAGE_DIRECTORY
+!insertmacro MUI_PAGE_INSTFILES
+!insertmacro MUI_PAGE_FINISH
+
+!insertmacro MUI_UNPAGE_CONFIRM
+!insertmacro MUI_UNPAGE_INSTFILES
+
+!insertmacro MUI_LANGUAGE "English"
+
+; ---- version information of setup.exe ----
+VIProductVersion "${VERSION}.0"
+VIFileVersion "${VERSION}.0"
+VIAddVersionKey /LANG=${LANG_ENGLISH} "ProductName" "${PRODUCT}"
+VIAddVersionKey /LANG=${LANG_ENGLISH} "FileDescription" "${PRODUCT} Setup"
+VIAddVersionKey /LANG=${LANG_ENGLISH} "FileVersion" "${VERSION}"
+VIAddVersionKey /LANG=${LANG_ENGLISH} "ProductVersion" "${VERSION}"
+VIAddVersionKey /LANG=${LANG_ENGLISH} "CompanyName" "${PUBLISHER}"
+VIAddVersionKey /LANG=${LANG_ENGLISH} "LegalCopyright" "Copyright (c) 2026 ${PUBLISHER}"
+
+; ---- closing a running copy ----
+; A running game holds its exe and mh.dll open, so they could be neither replaced nor
+; deleted. Each copy is asked to close and its process waited for, within bounds; when one
+; does not go, setup stops with a message instead of leaving a half-done folder.
+!macro DefineCloseRunningGame PREFIX
+Function ${PREFIX}CloseRunningGame
+    StrCpy $3 0
+    ${Do}
+        FindWindow $0 "${GAME_CLASS}" ""
+        ${If} $0 == 0
+            Return
+        ${EndIf}
+        ${If} $3 >= ${MAX_RUNNING_COPIES}
+            ${Break}
+        ${EndIf}
+        IntOp $3 $3 + 1
+        DetailPrint "Closing the running ${PRODUCT}"
+        StrCpy $1 0
+        System::Call "user32::GetWindowThreadProcessId(p r0, *i .r1) i"
+        System::Call "kernel32::OpenProcess(i ${SYNCHRONIZE}, i 0, i r1) p .r2"
+        ${If} $2 P= 0
+            ${Break}
+        ${EndIf}
+        SendMessage $0 ${WM_COMMAND} ${CMD_EXIT} 0 /TIMEOUT=${CLOSE_SEND_TIMEOUT_MS}
+        System::Call "kernel32::WaitForSingleObject(p r2, i ${CLOSE_WAIT_MS}) i .r1"
+        System::Call "kernel32::CloseHandle(p r2)"
+        ${If} $1 <> ${WAIT_OBJECT_0}
+            ${Break}
+        ${EndIf}
+    ${Loop}
+    MessageBox MB_OK|MB_ICONSTOP "${PRODUCT} is still running and did not close.$\r$\nClose it, then try again." /SD IDOK
+    Abort "${PRODUCT} is still running."
+FunctionEnd
+!macroend
+!insertmacro DefineCloseRunningGame ""
+!insertmacro DefineCloseRunningGame "un."
+
+; ---- install ----
+!macro InstallGameFile NAME SOURCE
+    File "/oname=${NAME}" "${SOURCE}"
+!macroend
+
+; Adds the file's size in bytes to $5.
+!macro AddGameFileSize NAME SOURCE
+    FileOpen $0 "$INSTDIR\${NAME}" r
+    FileSeek $0 0 END $1
+    FileClose $0
+    IntOp $5 $5 + $1
+!macroend
+
+Function .onInit
+    SetShellVarContext current
+FunctionEnd
+
+Section "Quadrune" SectionGame
+    SectionIn RO
+    Call CloseRunningGame
+
+    ; The Start-menu shortcut starts the game in this folder, where it keeps its high scores.
+    SetOutPath "$INSTDIR"
+    !insertmacro ForEachGameFile InstallGameFile
+    WriteUninstaller "$INSTDIR\${UNINSTALLER}"
+    CreateShortcut "${SHORTCUT}" "$INSTDIR\${GAME_EXE}" "" "$INSTDIR\${GAME_EXE}" 0 \
+        SW_SHOWNORMAL "" "Play Quadrune in the notification area"
+
+    StrCpy $5 0
+    !insertmacro ForEachGameFile AddGameFileSize
+    !insertmacro AddGameFileSize "${UNINSTALLER}" ""
+    IntOp $5 $5 + 1023
+    IntOp $5 $5 / 1024
+
+    WriteRegStr HKCU "${UNINSTALL_KEY}" "DisplayName" "${PRODUCT}"
+    WriteRegStr HKCU "${UNINSTALL_KEY}" "DisplayVersion" "${VERSION}"
+    WriteRegStr HKCU "${UNINSTALL_KEY}" "Publisher" "${PUBLISHER}"
+    WriteRegStr HKCU "${UNINSTALL_KEY}" "UninstallString" '"$INSTDIR\${UNINSTALLER}"'
+    WriteRegStr HKCU "${UNINSTALL_KEY}" "QuietUninstallString" '"$INSTDIR\${UNINSTALLER}" /S'
+    WriteRegStr HKCU "${UNINSTALL_KEY}" "InstallLocation" "$INSTDIR"
+    WriteRegStr HKCU "${UNINSTALL_KEY}" "DisplayIcon" "$INSTDIR\${GAME_EXE},0"
+    WriteRegDWORD HKCU "${UNINSTALL_KEY}" "NoModify" 1
+    WriteRegDWORD HKCU "${UNINSTALL_KEY}" "NoRepair" 1
+    WriteRegDWORD HKCU "${UNINSTALL_KEY}" "EstimatedSize" $5
+SectionEnd
+
+; ---- uninstall ----
+!macro RemoveGameFile NAME SOURCE
+    Delete "$INSTDIR\${NAME}"
+!macroend
+
+Function un.onInit
+    SetShellVarContext current
+FunctionEnd
+
+; Only the files the installer put in place go: the folder may hold the player's high
+; scores, or be one the player chose that holds other things, so it is removed only
+; when nothing else is left in it.
+Section "Uninstall"
+    Call un.CloseRunningGame
+    !insertmacro ForEachGameFile RemoveGameFile
+    Delete "${SHORTCUT}"
+    DeleteRegKey HKCU "${UNINSTALL_KEY}"
+    Delete "$INSTDIR\${UNINSTALLER}"
+    RMDir "$INSTDIR"
+SectionEnd
