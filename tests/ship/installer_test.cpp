@@ -365,6 +365,9 @@ protected:
         RemoveDirectoryA(InstallFolder().c_str());
         DeleteFileA(ShortcutPath().c_str());
         RegDeleteTreeA(HKEY_CURRENT_USER, UNINSTALL_KEY);
+        // Never written by a sound installer: cleared so that a check finds only this run's.
+        for (REGSAM view : {KEY_WOW64_64KEY, KEY_WOW64_32KEY})
+            RegDeleteKeyExA(HKEY_LOCAL_MACHINE, UNINSTALL_KEY, view, 0);
     }
 
     static RunResult RunSetup()
