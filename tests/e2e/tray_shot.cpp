@@ -34,6 +34,7 @@ constexpr int FRESH_ROWS = 5;
 // Two rows cleared light one step of the fine gauge; settled cells keep the well lively.
 constexpr int WANTED_FINE_STEPS = 2;
 constexpr int WANTED_SETTLED = 14;
+constexpr int WANTED_STACK_ROW = 12;   // some settled cell at or above this row: a stack, not a floor
 // The pointer over band 5: a new piece stays in column 5, where it spawns.
 constexpr int POINTER_X = 560;
 constexpr int POINTER_Y = 384;
@@ -332,7 +333,8 @@ int main(int argc, char** argv)
         return Fail(game, "no picture of the game in the tray");
     for (; pieces < maxPieces; pieces++) {
         if (FineSteps(picture) + 10 * CoarseSteps(picture) >= WANTED_FINE_STEPS &&
-            static_cast<int>(SettledCells(picture).size()) >= WANTED_SETTLED)
+            static_cast<int>(SettledCells(picture).size()) >= WANTED_SETTLED &&
+            SettledCellsAtOrAbove(picture, WANTED_STACK_ROW) > 0)
             break;
         if (!WaitForPicture([&](const TrayPicture& p) { return IsFreshPiece(p, &piece); },
                             PIECE_WAIT, &picture))
