@@ -13,6 +13,7 @@
 #include "core/shapes.h"
 #include "tray/picture.h"
 #include "tray/tray_icon.h"
+#include "tests/support/dib32.h"
 
 namespace {
 
@@ -25,13 +26,7 @@ constexpr int REPEATS = 5;
 HICON ComposeFromDib()
 {
     TrayPicture picture = PaintPicture();
-    BITMAPINFO info{};
-    info.bmiHeader.biSize = sizeof info.bmiHeader;
-    info.bmiHeader.biWidth = PICTURE_SIZE;
-    info.bmiHeader.biHeight = -PICTURE_SIZE;
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 32;
-    info.bmiHeader.biCompression = BI_RGB;
+    BITMAPINFO info = TopDownDib32(PICTURE_SIZE, PICTURE_SIZE);
     void* bits = nullptr;
     HBITMAP colour = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
     auto* pixels = static_cast<RGBQUAD*>(bits);
@@ -96,13 +91,7 @@ std::vector<BYTE> IconBits(HICON icon)
         return all;
     HDC screen = GetDC(nullptr);
     for (HBITMAP bitmap : {ii.hbmColor, ii.hbmMask}) {
-        BITMAPINFO info{};
-        info.bmiHeader.biSize = sizeof info.bmiHeader;
-        info.bmiHeader.biWidth = PICTURE_SIZE;
-        info.bmiHeader.biHeight = -PICTURE_SIZE;
-        info.bmiHeader.biPlanes = 1;
-        info.bmiHeader.biBitCount = 32;
-        info.bmiHeader.biCompression = BI_RGB;
+        BITMAPINFO info = TopDownDib32(PICTURE_SIZE, PICTURE_SIZE);
         std::vector<BYTE> bits(PICTURE_PIXELS * 4);
         GetDIBits(screen, bitmap, 0, PICTURE_SIZE, bits.data(), &info, DIB_RGB_COLORS);
         all.insert(all.end(), bits.begin(), bits.end());

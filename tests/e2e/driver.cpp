@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "shell/shell.h"
+#include "tests/support/dib32.h"
 
 #ifndef QUADRUNE_GAME_PATH
 #error "QUADRUNE_GAME_PATH: quadrune.exe relative to the driver's folder"
@@ -53,13 +54,7 @@ char Classify(uint32_t rgb)
 // A 32-bit top-down DIB the size of the icon; its pixels are 0x00RRGGBB.
 HBITMAP MakeIconDib(HDC reference, uint32_t** bits)
 {
-    BITMAPINFO info{};
-    info.bmiHeader.biSize = sizeof info.bmiHeader;
-    info.bmiHeader.biWidth = ICON_SIZE;
-    info.bmiHeader.biHeight = -ICON_SIZE;
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 32;
-    info.bmiHeader.biCompression = BI_RGB;
+    BITMAPINFO info = TopDownDib32(ICON_SIZE, ICON_SIZE);
     void* raw = nullptr;
     HBITMAP dib = CreateDIBSection(reference, &info, DIB_RGB_COLORS, &raw, nullptr, 0);
     *bits = static_cast<uint32_t*>(raw);

@@ -20,6 +20,7 @@
 #include "tests/tray/win32_support.h"
 #include "tray/picture.h"
 #include "tray/tray_icon.h"
+#include "tests/support/dib32.h"
 
 namespace {
 
@@ -227,13 +228,7 @@ ScreenShot TakeScreenShot(RECT area)
     HGDIOBJ old = SelectObject(memory, bitmap);
     BitBlt(memory, 0, 0, width, height, screen, area.left, area.top, SRCCOPY);
     SelectObject(memory, old);
-    BITMAPINFO info{};
-    info.bmiHeader.biSize = sizeof info.bmiHeader;
-    info.bmiHeader.biWidth = width;
-    info.bmiHeader.biHeight = -height;
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 32;
-    info.bmiHeader.biCompression = BI_RGB;
+    BITMAPINFO info = TopDownDib32(width, height);
     std::vector<RGBQUAD> raw(static_cast<size_t>(width * height));
     GetDIBits(memory, bitmap, 0, static_cast<UINT>(height), raw.data(), &info, DIB_RGB_COLORS);
     DeleteObject(bitmap);

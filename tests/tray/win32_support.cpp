@@ -1,5 +1,6 @@
 // Win32 test helpers: icon read-back, live GDI object count, hidden window.
 #include "tests/tray/win32_support.h"
+#include "tests/support/dib32.h"
 
 namespace {
 
@@ -15,13 +16,7 @@ bool ReadBitmap(HDC dc, HBITMAP bitmap, int size, std::vector<RGBQUAD>& pixels, 
         problem = "bitmap is " + std::to_string(info.bmWidth) + "x" + std::to_string(info.bmHeight);
         return false;
     }
-    BITMAPINFO header{};
-    header.bmiHeader.biSize = sizeof header.bmiHeader;
-    header.bmiHeader.biWidth = size;
-    header.bmiHeader.biHeight = -size;
-    header.bmiHeader.biPlanes = 1;
-    header.bmiHeader.biBitCount = 32;
-    header.bmiHeader.biCompression = BI_RGB;
+    BITMAPINFO header = TopDownDib32(size, size);
     pixels.assign(static_cast<size_t>(size * size), RGBQUAD{});
     if (GetDIBits(dc, bitmap, 0, static_cast<UINT>(size), pixels.data(), &header, DIB_RGB_COLORS) != size) {
         problem = "GetDIBits failed";
