@@ -52,15 +52,9 @@ void ExpectComposedIconIsThePicture()
         }
 }
 
-struct GameCase {
-    const char* name;
-    std::vector<std::string> well;
-    int32_t shape, rotation, x, y, next, score;
-};
-
 TEST_F(ComposeTest, NamedGamesComposeToThePicture)
 {
-    const GameCase cases[] = {
+    const GameScene cases[] = {
         {"program start", {}, SHAPE_I, 0, 5, 0, SHAPE_I, 0},
         {"L spawned with a dot above the top", {}, SHAPE_L, 0, 5, 0, SHAPE_T, 150},
         {"flashing rows under a settled stack", {"#.#.#.#.#.", "**********", "##.#######", "**********"},
@@ -71,15 +65,9 @@ TEST_F(ComposeTest, NamedGamesComposeToThePicture)
         {"piece below the floor is clipped", {"#########."}, SHAPE_I, 1, 9, 15, SHAPE_S, 199},
         {"gauges at 19999", {}, SHAPE_T, 3, 2, 8, SHAPE_I, 19999},
     };
-    for (const GameCase& c : cases) {
+    for (const GameScene& c : cases) {
         SCOPED_TRACE(c.name);
-        LoadWell(c.well);
-        shape = c.shape;
-        rotation = c.rotation;
-        pieceX = c.x;
-        pieceY = c.y;
-        nextShape = c.next;
-        score = c.score;
+        LoadScene(c);
         ExpectComposedIconIsThePicture();
     }
 }

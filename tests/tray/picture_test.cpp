@@ -234,30 +234,18 @@ TEST_F(PictureTest, BoardPassShowsEveryCellAsStoredIncludingThePanel)
     EXPECT_EQ(Region(text, 0, 9, 1, 1), "M\n");
 }
 
-struct PictureState {
-    const char* name;
-    std::vector<std::string> well;
-    int32_t shape, rotation, x, y, next, score;
-};
-
 TEST_F(PictureTest, EveryPixelIsOpaque)
 {
-    const PictureState states[] = {
+    const GameScene states[] = {
         {"program start", {}, SHAPE_I, 0, 5, 0, SHAPE_I, 0},
         {"piece above the top", {}, SHAPE_I, 3, 5, 0, SHAPE_Z, 150},
         {"piece beyond the panel", {}, SHAPE_I, 0, 15, 4, SHAPE_O, 2000},
         {"piece below the floor", {"#########."}, SHAPE_I, 1, 9, 15, SHAPE_S, 25000},
         {"flashing rows", {"**********", "#.#.#.#.#."}, SHAPE_T, 2, 4, 7, SHAPE_J, 1999},
     };
-    for (const PictureState& s : states) {
+    for (const GameScene& s : states) {
         SCOPED_TRACE(s.name);
-        LoadWell(s.well);
-        shape = s.shape;
-        rotation = s.rotation;
-        pieceX = s.x;
-        pieceY = s.y;
-        nextShape = s.next;
-        score = s.score;
+        LoadScene(s);
         EXPECT_EQ(MaskText(PaintPicture()), Lines(std::vector<std::string>(16, "XXXXXXXXXXXXXXXX")));
     }
 }

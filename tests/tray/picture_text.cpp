@@ -4,6 +4,7 @@
 #include <sstream>
 
 #include "core/board.h"
+#include "tests/support/board_picture.h"
 
 char ColourChar(Colour colour)
 {
@@ -79,4 +80,15 @@ void RandomGameState(std::mt19937& random)
     pieceX = static_cast<int32_t>(random() % 22) - 3;
     pieceY = static_cast<int32_t>(random() % 22) - 3;
     score = static_cast<int32_t>(random() % 30000);
+}
+
+void LoadScene(const GameScene& scene)
+{
+    LoadWell(scene.well);
+    shape = scene.shape;
+    rotation = scene.rotation;
+    pieceX = scene.x;
+    pieceY = scene.y;
+    nextShape = scene.next;
+    score = scene.score;
 }
