@@ -1,7 +1,7 @@
 // Everything the portable code (core, picture, scores) calls outside itself: the
 // operating system's services, the tray refresh and the high-score store's intake.
-// One implementation per binary, chosen at link time: shell/platform_win32.cpp,
-// tray/tray_icon.cpp and shell/record_result.cpp in the program, the fakes in
+// One implementation per binary, chosen at link time: windows/platform_win32.cpp,
+// windows/tray_icon.cpp and scores/record_result.cpp in the Windows program, the fakes in
 // tests/support in the tests.
 #pragma once
 

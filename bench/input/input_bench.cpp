@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "hook/hook_messages.h"
+#include "windows/hook/hook_messages.h"
 
 namespace {
 

@@ -11,8 +11,8 @@
 #include "core/app_globals.h"
 #include "core/board.h"
 #include "core/shapes.h"
-#include "tray/picture.h"
-#include "tray/tray_icon.h"
+#include "picture/picture.h"
+#include "windows/tray_icon.h"
 #include "tests/support/dib32.h"
 
 namespace {

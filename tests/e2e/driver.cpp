@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <sstream>
 
-#include "shell/shell.h"
+#include "windows/shell.h"
 #include "tests/support/dib32.h"
 
 #ifndef QUADRUNE_GAME_PATH

@@ -5,10 +5,10 @@
 
 #include <string>
 
-#include "hook/hook_messages.h"
-#include "shell/shell.h"
+#include "windows/hook/hook_messages.h"
+#include "windows/shell.h"
 #include "tests/e2e/driver.h"
-#include "tray/tray_icon.h"
+#include "windows/tray_icon.h"
 
 // Bounded waits, in milliseconds.
 constexpr DWORD START_WAIT = 10000;

@@ -17,7 +17,7 @@
 
 #include "core/board.h"
 #include "core/shapes.h"
-#include "hook/hook_messages.h"
+#include "windows/hook/hook_messages.h"
 #include "tests/e2e/driver.h"
 
 namespace {

@@ -4,7 +4,7 @@
 // desktop's input here. It runs until its window is closed.
 #include <windows.h>
 
-#include "hook/hook_messages.h"
+#include "windows/hook/hook_messages.h"
 
 namespace {
 

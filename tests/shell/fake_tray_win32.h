@@ -2,7 +2,7 @@
 // "tray set 1", "tray delete 1" in the fake platform's call log.
 #pragma once
 
-#include "tray/tray_icon.h"
+#include "windows/tray_icon.h"
 
 // The window handed to the last tray operation.
 extern HWND lastTrayWindow;

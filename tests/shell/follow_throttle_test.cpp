@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "shell/follow_throttle.h"
+#include "core/follow_throttle.h"
 
 namespace {
 

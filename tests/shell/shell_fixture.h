@@ -8,7 +8,7 @@
 #include <string>
 
 #include "core/app_globals.h"
-#include "shell/shell.h"
+#include "windows/shell.h"
 #include "tests/shell/fake_tray_win32.h"
 #include "tests/support/fake_platform.h"
 

@@ -5,7 +5,7 @@
 #include "core/board.h"
 #include "core/fall_step.h"
 #include "core/shapes.h"
-#include "hook/hook_messages.h"
+#include "windows/hook/hook_messages.h"
 #include "tests/shell/shell_fixture.h"
 
 namespace {

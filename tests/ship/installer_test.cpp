@@ -19,7 +19,7 @@
 #include <thread>
 #include <vector>
 
-#include "shell/shell.h"
+#include "windows/shell.h"
 #include "tests/e2e/driver.h"
 
 #ifndef QUADRUNE_SETUP_PATH

@@ -14,8 +14,8 @@
 #include "tests/support/fake_platform.h"
 #include "tests/tray/picture_text.h"
 #include "tests/tray/win32_support.h"
-#include "tray/picture.h"
-#include "tray/tray_icon.h"
+#include "picture/picture.h"
+#include "windows/tray_icon.h"
 
 namespace {
 

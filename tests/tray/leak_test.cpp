@@ -12,7 +12,7 @@
 #include "tests/support/board_picture.h"
 #include "tests/support/fake_platform.h"
 #include "tests/tray/win32_support.h"
-#include "tray/tray_icon.h"
+#include "windows/tray_icon.h"
 
 namespace {
 

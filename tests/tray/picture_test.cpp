@@ -12,7 +12,7 @@
 #include "tests/support/board_picture.h"
 #include "tests/support/fake_platform.h"
 #include "tests/tray/picture_text.h"
-#include "tray/picture.h"
+#include "picture/picture.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "tray/picture.h"
+#include "picture/picture.h"
 
 // One character per colour: '.' black, '=' silver, 'Y' yellow, 'R' red, 'W' white,
 // 'G' green, 'M' the unknown-cell colour, '?' anything else.

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "res/resource.h"
+#include "windows/res/resource.h"
 #include "tests/tray/win32_support.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "tray/picture.h"
+#include "picture/picture.h"
 
 struct ShellCall {
     DWORD message;

@@ -12,14 +12,14 @@
 #include "core/app_globals.h"
 #include "core/board.h"
 #include "core/shapes.h"
-#include "res/resource.h"
+#include "windows/res/resource.h"
 #include "tests/support/board_picture.h"
 #include "tests/support/fake_platform.h"
 #include "tests/tray/picture_text.h"
 #include "tests/tray/shell_spy.h"
 #include "tests/tray/win32_support.h"
-#include "tray/picture.h"
-#include "tray/tray_icon.h"
+#include "picture/picture.h"
+#include "windows/tray_icon.h"
 #include "tests/support/dib32.h"
 
 namespace {

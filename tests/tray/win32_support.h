@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "tray/picture.h"
+#include "picture/picture.h"
 
 // An icon of `size` x `size` read back: colours top-down, and which pixels the mask makes
 // opaque. `problem` is empty when it is a colour icon of that size whose mask is pure

@@ -9,9 +9,9 @@
 #include "core/fall_step.h"
 #include "core/platform.h"
 #include "core/shapes.h"
-#include "res/resource.h"
-#include "shell/shell.h"
-#include "tray/tray_icon.h"
+#include "windows/res/resource.h"
+#include "windows/shell.h"
+#include "windows/tray_icon.h"
 
 namespace {
 

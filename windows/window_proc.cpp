@@ -9,10 +9,10 @@
 #include "core/moves.h"
 #include "core/platform.h"
 #include "core/shapes.h"
-#include "hook/hook_messages.h"
-#include "shell/follow_throttle.h"
-#include "shell/shell.h"
-#include "tray/tray_icon.h"
+#include "windows/hook/hook_messages.h"
+#include "core/follow_throttle.h"
+#include "windows/shell.h"
+#include "windows/tray_icon.h"
 
 UINT taskbarCreatedMessage = 0;
 

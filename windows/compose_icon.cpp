@@ -1,7 +1,7 @@
 // The picture painted with GDI, one pixel at a time, and made into an icon.
-#include "tray/tray_icon.h"
+#include "windows/tray_icon.h"
 
-#include "tray/picture.h"
+#include "picture/picture.h"
 
 namespace {
 

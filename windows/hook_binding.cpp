@@ -5,7 +5,7 @@
 
 #include "core/app_globals.h"
 #include "core/platform.h"
-#include "shell/shell.h"
+#include "windows/shell.h"
 
 namespace {
 

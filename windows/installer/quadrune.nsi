@@ -1,7 +1,7 @@
 ; Per-user installer of Quadrune: no administrator rights, everything under the user's profile
 ; and HKCU, and an uninstaller that removes exactly what the installer put in place.
 ;
-; Built on Linux by the quadrune_installer target (installer/CMakeLists.txt):
+; Built on Linux by the quadrune_installer target (windows/installer/CMakeLists.txt):
 ;   makensis -DVERSION=1.0.0 -DBIN_DIR=<folder of quadrune.exe and mh.dll>
 ;            -DREADME_FILE=<README.md> -DLICENSE_FILE=<LICENSE> -DAPP_ICON=<app.ico>
 ;            -DOUTFILE=<setup.exe> quadrune.nsi

@@ -1,5 +1,5 @@
 // The tray icon's picture as portable code: the paint calls of one composition and their replay.
-#include "tray/picture.h"
+#include "picture/picture.h"
 
 #include "core/board.h"
 #include "core/shapes.h"

@@ -1,9 +1,9 @@
 // The game's one icon on the notification area: add, replace, remove and refresh.
-#include "tray/tray_icon.h"
+#include "windows/tray_icon.h"
 
 #include "core/app_globals.h"
 #include "core/board.h"
-#include "res/resource.h"
+#include "windows/res/resource.h"
 
 namespace {
 
