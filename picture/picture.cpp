@@ -108,3 +108,19 @@ TrayPicture PaintPicture()
         PaintPixel(picture, call);
     return picture;
 }
+
+ScaledPicture ScalePicture(const TrayPicture& picture, int size)
+{
+    size = size < 1 ? 1 : size > MAX_SCALED_SIZE ? MAX_SCALED_SIZE : size;
+    ScaledPicture scaled{size, std::vector<Colour>(static_cast<size_t>(size * size)),
+                         std::vector<bool>(static_cast<size_t>(size * size))};
+    for (int y = 0; y < size; y++) {
+        for (int x = 0; x < size; x++) {
+            int from = x * PICTURE_SIZE / size + PICTURE_SIZE * (y * PICTURE_SIZE / size);
+            size_t to = static_cast<size_t>(x + size * y);
+            scaled.colour[to] = picture.colour[from];
+            scaled.opaque[to] = picture.opaque[from];
+        }
+    }
+    return scaled;
+}

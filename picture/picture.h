@@ -1,7 +1,9 @@
 // The tray icon's 16x16 picture of colours and mask bits, computed from the board and the game state.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <vector>
 
 constexpr int PICTURE_SIZE = 16;
 constexpr int PICTURE_PIXELS = PICTURE_SIZE * PICTURE_SIZE;
@@ -87,3 +89,18 @@ void PaintPixel(TrayPicture& picture, const PaintCall& call);
 
 // The whole picture: every pixel transparent, then the paint calls replayed.
 TrayPicture PaintPicture();
+
+// The largest size a scaled picture is drawn at.
+constexpr int MAX_SCALED_SIZE = 256;
+
+// The picture at `size` x `size` pixels, element x + size * y. Pixel (x, y) is picture
+// pixel (x * 16 / size, y * 16 / size): nearest neighbour, so every cell stays one solid
+// block whose edges fall on pixel boundaries, exactly n x n at n times 16.
+struct ScaledPicture {
+    int size;
+    std::vector<Colour> colour;
+    std::vector<bool> opaque;
+};
+
+// `size` is clamped to 1..MAX_SCALED_SIZE.
+ScaledPicture ScalePicture(const TrayPicture& picture, int size);

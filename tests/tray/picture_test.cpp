@@ -349,4 +349,81 @@ TEST_F(PictureTest, PaintingChangesNoGameValue)
     EXPECT_EQ(paused, 1);
 }
 
+// Where each of the 16 cells starts at a size, and where the last one ends: the edges
+// of the solid blocks a scaled picture is made of.
+struct ScaleCase {
+    int size;
+    std::vector<int> edges;
+};
+
+const ScaleCase SCALE_CASES[] = {
+    {16, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16}},
+    {20, {0, 2, 3, 4, 5, 7, 8, 9, 10, 12, 13, 14, 15, 17, 18, 19, 20}},
+    {24, {0, 2, 3, 5, 6, 8, 9, 11, 12, 14, 15, 17, 18, 20, 21, 23, 24}},
+    {32, {0, 2, 4, 6, 8, 10, 12, 14, 16, 18, 20, 22, 24, 26, 28, 30, 32}},
+    {48, {0, 3, 6, 9, 12, 15, 18, 21, 24, 27, 30, 33, 36, 39, 42, 45, 48}},
+};
+
+// Every pixel of every block has its cell's colour and mask bit.
+void ExpectBlocks(const TrayPicture& picture, const ScaleCase& scale)
+{
+    ScaledPicture scaled = ScalePicture(picture, scale.size);
+    ASSERT_EQ(scaled.size, scale.size);
+    ASSERT_EQ(scaled.colour.size(), static_cast<size_t>(scale.size * scale.size));
+    ASSERT_EQ(scaled.opaque.size(), scaled.colour.size());
+    int wrong = 0;
+    for (int cy = 0; cy < PICTURE_SIZE; cy++)
+        for (int cx = 0; cx < PICTURE_SIZE; cx++)
+            for (int y = scale.edges[cy]; y < scale.edges[cy + 1]; y++)
+                for (int x = scale.edges[cx]; x < scale.edges[cx + 1]; x++) {
+                    size_t at = static_cast<size_t>(x + scale.size * y);
+                    int cell = cx + PICTURE_SIZE * cy;
+                    if (scaled.colour[at] != picture.colour[cell] ||
+                        scaled.opaque[at] != picture.opaque[cell])
+                        wrong++;
+                }
+    EXPECT_EQ(wrong, 0) << "pixels unlike their cell at " << scale.size << " px";
+}
+
+TEST_F(PictureTest, ScaledPicturesAreSolidBlocksOfTheCells)
+{
+    std::mt19937 random(20261214);
+    for (const ScaleCase& scale : SCALE_CASES) {
+        SCOPED_TRACE(scale.size);
+        for (int round = 0; round < 50; round++) {
+            RandomGameState(random);
+            ExpectBlocks(PaintPicture(), scale);
+        }
+    }
+}
+
+// A transparent cell stays transparent, and black where it is: a host that ignores the
+// mask must not show a stale colour there.
+TEST_F(PictureTest, ScaledPictureKeepsTransparentCells)
+{
+    TrayPicture picture{};
+    picture.colour[17] = COLOUR_GREEN;
+    picture.opaque[17] = true;
+    for (const ScaleCase& scale : SCALE_CASES) {
+        SCOPED_TRACE(scale.size);
+        ExpectBlocks(picture, scale);
+        ScaledPicture scaled = ScalePicture(picture, scale.size);
+        size_t lit = 0;
+        for (size_t i = 0; i < scaled.opaque.size(); i++)
+            lit += scaled.opaque[i] ? 1 : 0;
+        size_t side = static_cast<size_t>(scale.edges[2] - scale.edges[1]);
+        EXPECT_EQ(lit, side * side);
+    }
+}
+
+TEST_F(PictureTest, ScaledSizeIsClamped)
+{
+    TrayPicture picture = PaintPicture();
+    EXPECT_EQ(ScalePicture(picture, 0).size, 1);
+    EXPECT_EQ(ScalePicture(picture, -5).size, 1);
+    EXPECT_EQ(ScalePicture(picture, 100000).size, MAX_SCALED_SIZE);
+    EXPECT_EQ(ScalePicture(picture, MAX_SCALED_SIZE).colour.size(),
+              static_cast<size_t>(MAX_SCALED_SIZE * MAX_SCALED_SIZE));
+}
+
 } // namespace
