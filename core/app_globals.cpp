@@ -11,3 +11,4 @@ char* sealSuffix = nullptr;
 ModuleHandle appInstance = nullptr;
 WindowHandle gameWindow = nullptr;
 ModuleHandle hookModule = nullptr;
+bool gameEnding = false;

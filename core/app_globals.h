@@ -16,3 +16,6 @@ extern char* sealSuffix;             // SEAL_SUFFIX_SIZE bytes, built at start-u
 extern ModuleHandle appInstance;
 extern WindowHandle gameWindow;
 extern ModuleHandle hookModule;
+// Set once the game window is being destroyed: from then on no box of the game opens,
+// also not from a modal loop that was already running when it happened.
+extern bool gameEnding;

@@ -1,6 +1,7 @@
 // The fall timer's step: falling, settling, row removal, scoring, speed and game over.
 #include "core/fall_step.h"
 
+#include <cstdint>
 #include <cstdio>
 
 #include "core/app_globals.h"
@@ -66,6 +67,12 @@ int RowBonus(int rows)
     return rows >= 0 && rows <= MAX_MARKED_ROWS ? ROW_BONUS[rows] : 0;
 }
 
+// A score that has reached the largest value stays there instead of overflowing.
+void AddPoints(int points)
+{
+    score = score > INT32_MAX - points ? INT32_MAX : score + points;
+}
+
 } // namespace
 
 int FallInterval(int points)
@@ -94,13 +101,13 @@ void LandPiece(WindowHandle window)
 {
     SettlePiece();
     SpawnPiece();
-    score += 1;
+    AddPoints(1);
     FollowPointer();
     MarkFullRows();
     RefreshTrayIcon(window);
     WaitMilliseconds(FLASH_WAIT_MS);
     int removed = RemoveMarkedRows();
-    score += RowBonus(removed);
+    AddPoints(RowBonus(removed));
     RefreshTrayIcon(window);
     WaitMilliseconds(FLASH_WAIT_MS);
     if (removed >= 1)

@@ -2,13 +2,16 @@
 #include "scores/high_scores.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #ifdef _WIN32
 #include <io.h>
+#include <process.h>
 #else
 #include <unistd.h>
 #endif
@@ -28,12 +31,22 @@ constexpr char TEXT_CANNOT_OPEN[] = "Cannot open HiScore file.";
 constexpr char TEXT_NO_SCORES[] = "No high scores yet...Be the first!";
 constexpr char TEXT_EDITED_HEAD[] = "Wait a minute! Someone has edited the following score:\n\n";
 constexpr char TEXT_EDITED_TAIL[] = "\n\nI have therefore removed it.";
+constexpr char TEXT_MORE_EDITED_HEAD[] = "Wait a minute! Someone has edited ";
+constexpr char TEXT_MORE_EDITED_TAIL[] = ".\n\nI have therefore removed them.";
+constexpr char TEXT_TOO_LARGE[] =
+    "The HiScore file is damaged: it is far larger than any table of scores.\n\n"
+    "I have left it as it is.";
 constexpr char TEXT_TABLE_HEAD[] = "Quadrune - High Scores\n\n";
-constexpr char NEW_FILE_SUFFIX[] = ".new";
+constexpr char TEMPORARY_SUFFIX[] = ".new";
+// Lines end in CR LF on every platform: the file is read and written in binary mode, so
+// that no byte in it (a Ctrl-Z above all) ends a read early, and keeps the form it has
+// always had on Windows.
+constexpr char LINE_END[] = "\r\n";
+constexpr size_t LINE_READ_LIMIT = SCORE_LINE_SIZE - 1;
 
 // The longest entry whose line (entry, space, seal, line feed) still comes back in one
 // read; a longer one would be read as pieces and taken for an edited line.
-constexpr size_t MAX_ENTRY_LENGTH = SCORE_LINE_SIZE - 1 - 1 - SEAL_TEXT_LENGTH - 1;
+constexpr size_t MAX_ENTRY_LENGTH = LINE_READ_LIMIT - 1 - SEAL_TEXT_LENGTH - 1;
 
 // The key texts stay inside this function's temporary: never shown, written or traced.
 std::string EntrySeal(const std::string& entry)
@@ -43,11 +56,11 @@ std::string EntrySeal(const std::string& entry)
 
 std::string SealedLine(const std::string& entry)
 {
-    return entry + " " + EntrySeal(entry) + "\n";
+    return entry + " " + EntrySeal(entry) + LINE_END;
 }
 
-// A line feed or carriage return would split the line, and Ctrl-Z ends a text-mode
-// file on Windows, so no control character reaches the file.
+// A line feed or carriage return would split the line: no control character reaches
+// the file.
 std::string WithoutControls(const char* text)
 {
     std::string clean(text);
@@ -81,6 +94,11 @@ bool EndsInsideLine(FILE* file)
     return last != EOF && last != '\n';
 }
 
+bool WriteText(FILE* file, const std::string& text)
+{
+    return std::fwrite(text.data(), 1, text.size(), file) == text.size();
+}
+
 // Data on the disk before the rename, so that the replaced file is never one whose
 // contents were still in flight.
 bool FlushToDisk(FILE* file)
@@ -94,18 +112,30 @@ bool FlushToDisk(FILE* file)
 #endif
 }
 
+// The temporary file carries this process's id: no other copy of the game writes or
+// removes it, and one left behind by another program cannot block this one.
+std::string TemporaryName()
+{
+#ifdef _WIN32
+    int processId = _getpid();
+#else
+    int processId = static_cast<int>(getpid());
+#endif
+    return std::string(szScoreFile) + "." + std::to_string(processId) + TEMPORARY_SUFFIX;
+}
+
 // Writes the new table beside the score file and puts it in the file's place in one
 // step: the file always holds either the old table or the new one. On failure the old
-// file stays untouched.
+// file stays untouched and the temporary file is gone.
 bool ReplaceScoreFile(const std::vector<std::string>& entries, size_t count)
 {
-    std::string newName = std::string(szScoreFile) + NEW_FILE_SUFFIX;
-    FILE* file = std::fopen(newName.c_str(), "w");
+    std::string newName = TemporaryName();
+    FILE* file = std::fopen(newName.c_str(), "wb");
     if (file == nullptr)
         return false;
     bool written = true;
     for (size_t i = 0; i < count && written; i++)
-        written = std::fputs(SealedLine(entries[i]).c_str(), file) != EOF;
+        written = WriteText(file, SealedLine(entries[i]));
     written = FlushToDisk(file) && written;
     written = std::fclose(file) == 0 && written;
     if (written && MoveFileOver(newName.c_str(), szScoreFile))
@@ -114,22 +144,73 @@ bool ReplaceScoreFile(const std::vector<std::string>& entries, size_t count)
     return false;
 }
 
+enum class FileLoad { Loaded, NoFile, Unreadable, TooLarge };
+
+// Only a file that is not there invites the first score; one that is there but cannot
+// be read (a folder, a file another program holds) must never be taken for an empty one.
+FileLoad LoadScoreFile(std::string& bytes)
+{
+    errno = 0;
+    FILE* file = std::fopen(szScoreFile, "rb");
+    if (file == nullptr)
+        return errno == ENOENT ? FileLoad::NoFile : FileLoad::Unreadable;
+    FileLoad load = FileLoad::Loaded;
+    char buffer[SCORE_LINE_SIZE];
+    size_t got;
+    while (load == FileLoad::Loaded && (got = std::fread(buffer, 1, sizeof buffer, file)) > 0) {
+        if (bytes.size() + got > MAX_SCORE_FILE_SIZE)
+            load = FileLoad::TooLarge;
+        else
+            bytes.append(buffer, got);
+    }
+    if (load == FileLoad::Loaded && std::ferror(file) != 0)
+        load = FileLoad::Unreadable;
+    std::fclose(file);
+    return load;
+}
+
+// The bytes as a text-mode read on Windows gives them, and nothing more: a CR before
+// a LF is dropped, and every other byte stays.
+std::string WithoutCarriageReturns(const std::string& bytes)
+{
+    std::string text;
+    text.reserve(bytes.size());
+    for (size_t i = 0; i < bytes.size(); i++)
+        if (bytes[i] != '\r' || i + 1 == bytes.size() || bytes[i + 1] != '\n')
+            text += bytes[i];
+    return text;
+}
+
+// One read takes at most LINE_READ_LIMIT characters, up to and including the line
+// feed, so a longer line comes as several.
+std::string_view NextLine(std::string_view text, size_t& at)
+{
+    size_t feed = text.find('\n', at);
+    size_t stop = feed == std::string_view::npos ? text.size() : feed + 1;
+    stop = std::min(stop, at + LINE_READ_LIMIT);
+    std::string_view line = text.substr(at, stop - at);
+    at = stop;
+    return line;
+}
+
 // The seal is the text after the last space; 32 characters of it are compared, so
-// anything beyond is ignored, and a short seal keeps its line feed and fails.
+// anything beyond is ignored, and a short seal keeps its line feed and fails. A NUL
+// byte is damage wherever it stands, also where no seal would be checked.
 enum class LineCheck { NoSpace, Good, Edited };
 
-LineCheck CheckLine(const char* line, std::string& entry)
+LineCheck CheckLine(std::string_view line, std::string& entry)
 {
-    const char* lastSpace = std::strrchr(line, ' ');
-    if (lastSpace == nullptr)
+    size_t lastSpace = line.rfind(' ');
+    if (line.find('\0') != std::string_view::npos) {
+        size_t end = lastSpace != std::string_view::npos ? lastSpace : line.find('\n');
+        entry.assign(line.substr(0, end));
+        return LineCheck::Edited;
+    }
+    if (lastSpace == std::string_view::npos)
         return LineCheck::NoSpace;
-    entry.assign(line, static_cast<size_t>(lastSpace - line));
-    const char* stored = lastSpace + 1;
-    size_t storedLength = std::min(std::strlen(stored), static_cast<size_t>(SEAL_TEXT_LENGTH));
-    std::string seal = EntrySeal(entry);
-    if (storedLength == seal.size() && std::memcmp(stored, seal.data(), storedLength) == 0)
-        return LineCheck::Good;
-    return LineCheck::Edited;
+    entry.assign(line.substr(0, lastSpace));
+    std::string_view stored = line.substr(lastSpace + 1, SEAL_TEXT_LENGTH);
+    return stored == EntrySeal(entry) ? LineCheck::Good : LineCheck::Edited;
 }
 
 bool EntryBefore(const std::string& a, const std::string& b)
@@ -145,23 +226,46 @@ void KeepBest(std::vector<std::string>& scorearr)
         scorearr.resize(MAX_SCORE_ENTRIES);
 }
 
-// Reads every line; good entries go to `scorearr`, the entries of edited lines to
-// `edited`, in file order. Lines longer than one read come in pieces.
-bool ReadScoreFile(FILE* file, std::vector<std::string>& scorearr,
-                   std::vector<std::string>& edited)
+// What the lines of one file came to: good entries, and the edited ones, of which only
+// the first few are kept by name.
+struct CheckedLines {
+    std::vector<std::string> scorearr;
+    std::vector<std::string> edited;
+    size_t editedCount = 0;
+};
+
+CheckedLines CheckLines(const std::string& bytes)
 {
-    char line[SCORE_LINE_SIZE];
+    CheckedLines checked;
+    std::string text = WithoutCarriageReturns(bytes);
     std::string entry;
-    while (std::fgets(line, sizeof line, file) != nullptr) {
-        LineCheck check = CheckLine(line, entry);
-        if (check == LineCheck::Good)
-            scorearr.push_back(entry);
-        else if (check == LineCheck::Edited)
-            edited.push_back(entry);
-        if (scorearr.size() >= 2 * MAX_SCORE_ENTRIES)
-            KeepBest(scorearr);
+    for (size_t at = 0; at < text.size();) {
+        LineCheck check = CheckLine(NextLine(text, at), entry);
+        if (check == LineCheck::Good) {
+            checked.scorearr.push_back(entry);
+        } else if (check == LineCheck::Edited) {
+            if (checked.editedCount < SHOWN_EDITED_ENTRIES)
+                checked.edited.push_back(entry);
+            checked.editedCount++;
+        }
+        if (checked.scorearr.size() >= 2 * MAX_SCORE_ENTRIES)
+            KeepBest(checked.scorearr);
     }
-    return std::ferror(file) == 0;
+    KeepBest(checked.scorearr);
+    return checked;
+}
+
+// A box would end its text at a NUL byte of an edited entry.
+std::string EditedText(std::string entry)
+{
+    std::replace(entry.begin(), entry.end(), '\0', '?');
+    return TEXT_EDITED_HEAD + entry + TEXT_EDITED_TAIL;
+}
+
+std::string MoreEditedText(size_t more)
+{
+    return TEXT_MORE_EDITED_HEAD + std::to_string(more) + (more == 1 ? " more score" : " more scores") +
+           TEXT_MORE_EDITED_TAIL;
 }
 
 std::string TableText(const std::vector<std::string>& scorearr, size_t shown)
@@ -172,17 +276,48 @@ std::string TableText(const std::vector<std::string>& scorearr, size_t shown)
     return text;
 }
 
-unsigned char Lowered(char c)
+// Once the game window is going, its boxes have nobody to speak to.
+void ShowScoreBox(const std::string& text)
 {
-    unsigned char u = static_cast<unsigned char>(c);
-    return u >= 'A' && u <= 'Z' ? static_cast<unsigned char>(u - 'A' + 'a') : u;
+    if (!gameEnding)
+        ShowMessageBox(text.c_str(), szTitle, BOX_SYSTEMMODAL);
 }
 
-// From the first space on; an entry without one has an empty key and comes last.
-const char* SortKey(const char* entry)
+// The file is rewritten before any box opens: a box runs a modal loop in which the
+// game goes on and may append a result, and that result must not be overwritten by a
+// table read before it came. Boxes keep their order: edited lines, then the table.
+void ShowCheckedTable(const std::string& bytes)
 {
-    const char* space = std::strchr(entry, ' ');
-    return space != nullptr ? space : entry + std::strlen(entry);
+    CheckedLines checked = CheckLines(bytes);
+    size_t shown = std::min(checked.scorearr.size(), static_cast<size_t>(SHOWN_SCORE_ENTRIES));
+    bool replaced = ReplaceScoreFile(checked.scorearr, shown);
+
+    for (const std::string& entry : checked.edited)
+        ShowScoreBox(EditedText(entry));
+    if (checked.editedCount > checked.edited.size())
+        ShowScoreBox(MoreEditedText(checked.editedCount - checked.edited.size()));
+    ShowScoreBox(TableText(checked.scorearr, shown));
+    if (!replaced)
+        ShowScoreBox(TEXT_CANNOT_OPEN);
+}
+
+// The score of an entry: the digits after its last space without leading zeros, when
+// that text is a decimal number. Compared as text, so that no length overflows.
+struct EntryScore {
+    bool numeric = false;
+    std::string_view digits;
+};
+
+EntryScore ScoreOf(const char* entry)
+{
+    const char* space = std::strrchr(entry, ' ');
+    if (space == nullptr)
+        return {};
+    std::string_view text(space + 1);
+    if (text.empty() || text.find_first_not_of("0123456789") != std::string_view::npos)
+        return {};
+    size_t firstNonZero = text.find_first_not_of('0');
+    return {true, firstNonZero == std::string_view::npos ? std::string_view() : text.substr(firstNonZero)};
 }
 
 } // namespace
@@ -200,67 +335,46 @@ const char* GetPlayerName(char* nameBuffer)
 void AppendHighScore(const char* name, const char* scoreText)
 {
     std::string line = SealedLine(BuildEntry(name, scoreText));
-    FILE* file = std::fopen(szScoreFile, "a+");
+    FILE* file = std::fopen(szScoreFile, "ab+");
     if (file == nullptr) {
         ShowMessageBox(TEXT_CANNOT_OPEN, szTitle, BOX_OK);
         return;
     }
     bool written = true;
     if (EndsInsideLine(file))
-        written = std::fputc('\n', file) != EOF;
-    written = written && std::fputs(line.c_str(), file) != EOF;
+        written = WriteText(file, LINE_END);
+    written = written && WriteText(file, line);
     written = std::fclose(file) == 0 && written;
     if (!written)
         ShowMessageBox(TEXT_CANNOT_OPEN, szTitle, BOX_OK);
 }
 
-// The file is rewritten before any box opens: a box runs a modal loop in which the
-// game goes on and may append a result, and that result must not be overwritten by a
-// table read before it came. Boxes keep their order: edited lines, then the table.
+// A file that is there but cannot be read, or is too large to be a table, is left as it
+// is and said so in one box.
 void ShowHighScores()
 {
     int32_t pausedBefore = paused;
     paused = 1;
 
-    FILE* file = std::fopen(szScoreFile, "r");
-    if (file == nullptr) {
-        ShowMessageBox(TEXT_NO_SCORES, szTitle, BOX_SYSTEMMODAL);
-        paused = pausedBefore;
-        return;
+    std::string bytes;
+    switch (LoadScoreFile(bytes)) {
+    case FileLoad::Loaded: ShowCheckedTable(bytes); break;
+    case FileLoad::NoFile: ShowScoreBox(TEXT_NO_SCORES); break;
+    case FileLoad::Unreadable: ShowScoreBox(TEXT_CANNOT_OPEN); break;
+    case FileLoad::TooLarge: ShowScoreBox(TEXT_TOO_LARGE); break;
     }
-    std::vector<std::string> scorearr;
-    std::vector<std::string> edited;
-    bool readWhole = ReadScoreFile(file, scorearr, edited);
-    std::fclose(file);
-
-    KeepBest(scorearr);
-    size_t shown = std::min(scorearr.size(), static_cast<size_t>(SHOWN_SCORE_ENTRIES));
-    bool replaced = readWhole && ReplaceScoreFile(scorearr, shown);
-
-    for (const std::string& entry : edited)
-        ShowMessageBox((TEXT_EDITED_HEAD + entry + TEXT_EDITED_TAIL).c_str(), szTitle,
-                       BOX_SYSTEMMODAL);
-    ShowMessageBox(TableText(scorearr, shown).c_str(), szTitle, BOX_SYSTEMMODAL);
-    if (!replaced)
-        ShowMessageBox(TEXT_CANNOT_OPEN, szTitle, BOX_SYSTEMMODAL);
 
     paused = pausedBefore;
 }
 
-// Longer keys first (more digits), then the greater key, letters compared without case.
 int CompareEntries(const char* a, const char* b)
 {
-    const char* keyA = SortKey(a);
-    const char* keyB = SortKey(b);
-    size_t lengthA = std::strlen(keyA);
-    size_t lengthB = std::strlen(keyB);
-    if (lengthA != lengthB)
-        return lengthA < lengthB ? 1 : -1;
-    for (size_t i = 0; i < lengthA; i++) {
-        unsigned char ca = Lowered(keyA[i]);
-        unsigned char cb = Lowered(keyB[i]);
-        if (ca != cb)
-            return ca < cb ? 1 : -1;
-    }
-    return 0;
+    EntryScore scoreA = ScoreOf(a);
+    EntryScore scoreB = ScoreOf(b);
+    if (scoreA.numeric != scoreB.numeric)
+        return scoreA.numeric ? -1 : 1;
+    if (scoreA.digits.size() != scoreB.digits.size())
+        return scoreA.digits.size() > scoreB.digits.size() ? -1 : 1;
+    int order = scoreA.digits.compare(scoreB.digits);
+    return order > 0 ? -1 : (order < 0 ? 1 : 0);
 }

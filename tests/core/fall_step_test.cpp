@@ -2,6 +2,7 @@
 // speed, game over and the new game.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -269,6 +270,9 @@ TEST_F(FallStepTest, PointsAndFallIntervalAtTheLevelThresholds)
         {"a row at level 9", 17999, true, 18100, "timer 50"},
         {"a row reaching 20000", 19899, true, 20000, "timer 0"},
         {"a row far above 20000", 25000, true, 25101, "timer 0"},
+        {"a landing at the largest score stays there", INT32_MAX, false, INT32_MAX, nullptr},
+        {"a landing one below it reaches it", INT32_MAX - 1, false, INT32_MAX, nullptr},
+        {"a row bonus near it stops at it", INT32_MAX - 50, true, INT32_MAX, "timer 0"},
     };
     for (const ScoreCase& c : cases) {
         SCOPED_TRACE(c.name);

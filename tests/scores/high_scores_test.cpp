@@ -62,8 +62,20 @@ TEST_F(ScoreFileTest, NoFileShowsTheInvitationAndCreatesNone)
 {
     ShowHighScores();
     EXPECT_EQ(Boxes(), Calls{BoxCall(NO_SCORES, BOX_SYSTEMMODAL)});
-    EXPECT_FALSE(FileExists(FILE_NAME));
-    EXPECT_FALSE(FileExists(FILE_NAME + ".new"));
+    EXPECT_EQ(FolderNames(), Calls{});
+}
+
+// Only a missing file invites the first score. One that is there and cannot be read is
+// said so, and neither rewritten nor replaced.
+TEST_F(ScoreFileTest, AScoreFileThatCannotBeReadIsSaidSoAndLeftAlone)
+{
+    std::filesystem::create_directory(FILE_NAME);
+    WriteTextFile(FILE_NAME + "/inside", "kept");
+    ShowHighScores();
+    EXPECT_EQ(Boxes(), Calls{BoxCall(CANNOT_OPEN, BOX_SYSTEMMODAL)});
+    EXPECT_TRUE(std::filesystem::is_directory(FILE_NAME));
+    EXPECT_EQ(ReadRawFile(FILE_NAME + "/inside"), "kept");
+    EXPECT_EQ(FolderNames(), Calls{FILE_NAME});
 }
 
 TEST_F(ScoreFileTest, EmptyFileShowsTheHeadingAloneAndStaysEmpty)
@@ -104,11 +116,15 @@ TEST_F(ScoreFileTest, TwelveLinesKeepTheBestTen)
     EXPECT_EQ(ReadTextFile(FILE_NAME), SealedLines(best));
 }
 
-TEST_F(ScoreFileTest, FallbackNameSortsAheadOfAOneWordName)
+TEST_F(ScoreFileTest, NamesWithSpacesRankByTheirScoresLikeAnyOther)
 {
-    WriteTextFile(FILE_NAME, SealedLines({"ann 87", "joe 300", "Unknown Name 50", "bob 95"}));
+    WriteTextFile(FILE_NAME, SealedLines({"ann 87", "joe 300", "Unknown Name 50", "bob 95",
+                                          "John Smith 120", "eve no-score"}));
     ShowHighScores();
-    EXPECT_EQ(Boxes(), Calls{TableBox({"Unknown Name 50", "joe 300", "bob 95", "ann 87"})});
+    const std::vector<std::string> sorted = {"joe 300", "John Smith 120", "bob 95", "ann 87",
+                                             "Unknown Name 50", "eve no-score"};
+    EXPECT_EQ(Boxes(), Calls{TableBox(sorted)});
+    EXPECT_EQ(ReadTextFile(FILE_NAME), SealedLines(sorted));
 }
 
 TEST_F(ScoreFileTest, PausedIsRestoredBothWays)
@@ -165,7 +181,8 @@ TEST_F(ScoreFileTest, EditedBoxesComeInFileOrderBeforeTheTable)
                               TableBox({"bob 10"})}));
 }
 
-// Each way one line can be changed: whether it is kept, reported, or silently dropped.
+// Each way one line can be changed: whether it is kept, reported, or silently dropped;
+// a good line after it is read either way.
 TEST_F(ScoreFileTest, EachWayALineCanBeTamperedWith)
 {
     enum Outcome { KEPT, REPORTED, SILENT };
@@ -184,6 +201,16 @@ TEST_F(ScoreFileTest, EachWayALineCanBeTamperedWith)
         {"no line feed at the end", "ann 500 " + seal, KEPT, ""},
         {"text after the seal", "ann 500 " + seal + "junk\n", KEPT, ""},
         {"carriage return before the line feed", "ann 500 " + seal + "\r\n", KEPT, ""},
+        {"carriage return without line feed", "ann 500 " + seal + "\r", KEPT, ""},
+        {"Ctrl-Z after the seal", "ann 500 " + seal + "\x1A\n", KEPT, ""},
+        {"Ctrl-Z in the name", "a\x1An 500 " + seal + "\n", REPORTED, "a\x1An 500"},
+        {"Ctrl-Z in the seal", "ann 500 " + seal.substr(0, 5) + "\x1A" + seal.substr(6) + "\n",
+         REPORTED, "ann 500"},
+        {"NUL at the start", std::string("\0ann 500 ", 9) + seal + "\n", REPORTED, "?ann 500"},
+        {"NUL in the name", std::string("an\0 500 ", 8) + seal + "\n", REPORTED, "an? 500"},
+        {"NUL after the seal", "ann 500 " + seal + std::string("\0\n", 2), REPORTED,
+         "ann 500"},
+        {"NUL alone", std::string("\0\n", 2), REPORTED, "?"},
         {"score changed", "ann 600 " + seal + "\n", REPORTED, "ann 600"},
         {"name changed", "Ann 500 " + seal + "\n", REPORTED, "Ann 500"},
         {"seal in lower case", "ann 500 " + Lowered(seal) + "\n", REPORTED, "ann 500"},
@@ -199,21 +226,25 @@ TEST_F(ScoreFileTest, EachWayALineCanBeTamperedWith)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         fake.calls.clear();
-        WriteTextFile(FILE_NAME, SealedTestLine("bob 20") + c.line);
+        const bool lineEnds = !c.line.empty() && c.line.back() == '\n';
+        WriteRawFile(FILE_NAME, SealedTestLine("bob 20") + c.line +
+                                    (lineEnds ? SealedTestLine("cid 10") : ""));
         ShowHighScores();
         Calls boxes;
         if (c.outcome == REPORTED)
             boxes.push_back(BoxCall(EditedText(c.reported), BOX_SYSTEMMODAL));
-        boxes.push_back(TableBox(c.outcome == KEPT ? Calls{"ann 500", "bob 20"} : Calls{"bob 20"}));
+        Calls kept = c.outcome == KEPT ? Calls{"ann 500", "bob 20"} : Calls{"bob 20"};
+        if (lineEnds)
+            kept.push_back("cid 10");
+        boxes.push_back(TableBox(kept));
         EXPECT_EQ(Boxes(), boxes);
-        EXPECT_EQ(ReadTextFile(FILE_NAME),
-                  c.outcome == KEPT ? SealedLines({"ann 500", "bob 20"}) : SealedLines({"bob 20"}));
+        EXPECT_EQ(ReadTextFile(FILE_NAME), SealedLines(kept));
     }
 }
 
 // ---- sort order ----
 
-TEST(CompareEntries, Order)
+TEST(CompareEntries, ByTheScoreAfterTheLastSpace)
 {
     struct Case {
         const char* a;
@@ -221,17 +252,27 @@ TEST(CompareEntries, Order)
         int sign;
     };
     const Case cases[] = {
-        {"ann 1000", "bob 999", -1},       // more digits first
+        {"ann 1000", "bob 999", -1},       // more digits, greater
         {"ann 95", "bob 87", -1},
         {"ann 87", "bob 95", 1},
-        {"zed 95", "amy 95", 0},           // the name before the first space does not count
-        {"Unknown Name 50", "joe 300", -1},
-        {"joe 300", "Unknown Name 50", 1},
-        {"ann b 5", "ann B 5", 0},         // letters without case
-        {"x a_", "x A_", 0},
-        {"x _", "x A", 1},                 // 'A' is folded to 'a' (0x61), above '_' (0x5F)
-        {"x \xE9", "x a", -1},             // bytes compared unsigned
-        {"nospace", "ann 5", 1},           // no space: an empty key, last
+        {"zed 95", "amy 95", 0},           // names do not count
+        {"Unknown Name 50", "joe 300", 1},
+        {"joe 300", "Unknown Name 50", -1},
+        {"John Smith 50", "bob 300", 1},
+        {"a b c d 7", "e 7", 0},
+        {"ann 007", "bob 7", 0},           // leading zeros are no more points
+        {"ann 0100", "bob 99", -1},
+        {"ann 0", "bob 000", 0},
+        {"ann 99999999999999999999999", "bob 99999999999999999999998", -1},   // beyond 64 bits
+        {"ann 100000000000000000000000", "bob 99999999999999999999999", -1},
+        {"ann 2147483648", "bob 2147483647", -1},
+        {"ann 5", "bob lots", -1},         // a number comes before any other score text
+        {"bob lots", "ann 5", 1},
+        {"ann 5", "bob -7", -1},
+        {"ann 5", "bob 5x", -1},
+        {"ann 5", "bob ", -1},             // nothing after the last space
+        {"ann 5", "nospace", -1},
+        {"bob lots", "cid 5x", 0},         // neither a number: in any order
         {"nospace", "other", 0},
     };
     for (const Case& c : cases) {
@@ -250,7 +291,7 @@ TEST_F(ScoreFileTest, AppendedLineIsAcceptedByTheNextShow)
     AppendHighScore("Unknown Name", "120");
     EXPECT_TRUE(Boxes().empty());
     ShowHighScores();
-    EXPECT_EQ(Boxes(), Calls{TableBox({"Unknown Name 120", "tester 250"})});
+    EXPECT_EQ(Boxes(), Calls{TableBox({"tester 250", "Unknown Name 120"})});
 }
 
 TEST_F(ScoreFileTest, AppendGoesToTheEndInNoOrder)
@@ -271,14 +312,48 @@ TEST_F(ScoreFileTest, AppendThatCannotOpenTheFileSaysSoAndWritesNothing)
     EXPECT_TRUE(std::filesystem::is_empty("blocked"));
 }
 
-TEST_F(ScoreFileTest, AppendAfterALineWithoutLineFeedKeepsBothLines)
+// The file is the same bytes on every platform, and a file saved by an editor with bare
+// line feeds is read as well.
+TEST_F(ScoreFileTest, LinesEndInCarriageReturnAndLineFeedOnDisk)
 {
-    std::string unfinished = SealedTestLine("ann 300");
-    unfinished.pop_back();
-    WriteTextFile(FILE_NAME, unfinished);
+    WriteRawFile(FILE_NAME, "ann 300 " + TestSeal("ann 300") + "\n");
     AppendHighScore("bob", "400");
+    EXPECT_EQ(ReadRawFile(FILE_NAME), "ann 300 " + TestSeal("ann 300") + "\nbob 400 " +
+                                          TestSeal("bob 400") + "\r\n");
     ShowHighScores();
     EXPECT_EQ(Boxes(), Calls{TableBox({"bob 400", "ann 300"})});
+    EXPECT_EQ(ReadRawFile(FILE_NAME), "bob 400 " + TestSeal("bob 400") + "\r\nann 300 " +
+                                          TestSeal("ann 300") + "\r\n");
+}
+
+TEST_F(ScoreFileTest, AppendAfterALineWithoutLineFeedKeepsBothLines)
+{
+    const std::string good = SealedTestLine("ann 300");
+    const std::string unfinished = good.substr(0, good.size() - 1);
+    struct Case {
+        const char* name;
+        std::string file;
+        Calls reported;
+    };
+    const Case cases[] = {
+        {"seal without line end", unfinished, {}},
+        {"carriage return without line feed", unfinished + "\r", {}},
+        {"Ctrl-Z after the last line", good + "\x1A", {}},
+        {"Ctrl-Z glued to the next line", "cid 1\x1A" + good,
+         {EditedText("cid 1\x1A" "ann 300")}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fake.calls.clear();
+        WriteRawFile(FILE_NAME, c.file);
+        AppendHighScore("bob", "400");
+        ShowHighScores();
+        Calls boxes;
+        for (const std::string& text : c.reported)
+            boxes.push_back(BoxCall(text, BOX_SYSTEMMODAL));
+        boxes.push_back(TableBox(c.reported.empty() ? Calls{"bob 400", "ann 300"} : Calls{"bob 400"}));
+        EXPECT_EQ(Boxes(), boxes);
+    }
 }
 
 TEST_F(ScoreFileTest, ControlCharactersNeverSplitALine)
@@ -387,27 +462,127 @@ TEST_F(ScoreFileTest, FailedReplaceKeepsTheOldFileAndSaysSo)
     EXPECT_EQ(Boxes(), (Calls{TableBox({"bob 400", "ann 300"}),
                               BoxCall(CANNOT_OPEN, BOX_SYSTEMMODAL)}));
     EXPECT_EQ(ReadRawFile(FILE_NAME), before);
-    EXPECT_FALSE(FileExists(FILE_NAME + ".new"));
+    EXPECT_EQ(FolderNames(), Calls{FILE_NAME});
 }
 
-TEST_F(ScoreFileTest, NewFileThatCannotBeWrittenKeepsTheOldFileAndSaysSo)
+TEST_F(ScoreFileTest, OwnTemporaryThatCannotBeWrittenKeepsTheOldFileAndSaysSo)
 {
-    std::string old = SealedLines({"ann 300", "bob 400"});
-    WriteTextFile(FILE_NAME, old);
+    WriteTextFile(FILE_NAME, SealedLines({"ann 300", "bob 400"}));
     std::string before = ReadRawFile(FILE_NAME);
-    std::filesystem::create_directory(FILE_NAME + ".new");
+    const std::string temporary = OwnTemporaryName(FILE_NAME);
+    std::filesystem::create_directory(temporary);
+    WriteTextFile(temporary + "/inside", "kept");
     ShowHighScores();
     EXPECT_EQ(Boxes(), (Calls{TableBox({"bob 400", "ann 300"}),
                               BoxCall(CANNOT_OPEN, BOX_SYSTEMMODAL)}));
     EXPECT_EQ(ReadRawFile(FILE_NAME), before);
-    EXPECT_TRUE(std::filesystem::is_directory(FILE_NAME + ".new"));
+    EXPECT_EQ(ReadRawFile(temporary + "/inside"), "kept");
 }
 
-TEST_F(ScoreFileTest, RewriteLeavesNoNewFileBehind)
+// A temporary file of the old fixed name, left by a crash or another program, is not
+// this process's and does not stand in its way.
+TEST_F(ScoreFileTest, StaleTemporaryFilesNeitherBlockTheRewriteNorAreTouched)
+{
+    struct Case {
+        const char* name;
+        bool folder;
+    };
+    const Case cases[] = {{"a stale file", false}, {"a stale folder", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fake.calls.clear();
+        const std::string stale = FILE_NAME + ".new";
+        std::filesystem::remove_all(stale);
+        if (c.folder)
+            std::filesystem::create_directory(stale);
+        else
+            WriteTextFile(stale, "stale");
+        WriteTextFile(FILE_NAME, SealedLines({"ann 300", "bob 400"}));
+        AppendHighScore("cid", "500");
+        ShowHighScores();
+        EXPECT_EQ(Boxes(), Calls{TableBox({"cid 500", "bob 400", "ann 300"})});
+        EXPECT_EQ(ReadTextFile(FILE_NAME), SealedLines({"cid 500", "bob 400", "ann 300"}));
+        EXPECT_EQ(FolderNames(), (Calls{FILE_NAME, stale}));
+        EXPECT_EQ(c.folder, std::filesystem::is_directory(stale));
+    }
+}
+
+TEST_F(ScoreFileTest, RewriteLeavesNoTemporaryFileBehind)
 {
     WriteTextFile(FILE_NAME, SealedLines({"ann 300"}));
     ShowHighScores();
-    EXPECT_FALSE(FileExists(FILE_NAME + ".new"));
+    EXPECT_EQ(FolderNames(), Calls{FILE_NAME});
+    EXPECT_EQ(ReadTextFile(FILE_NAME), SealedLines({"ann 300"}));
+}
+
+// ---- damaged files: bounded reading and a bounded number of boxes ----
+
+TEST_F(ScoreFileTest, AfterThreeEditedLinesOneBoxCountsTheRest)
+{
+    struct Case {
+        const char* name;
+        int edited;
+        Calls moreBox;
+    };
+    const Case cases[] = {
+        {"three", 3, {}},
+        {"four", 4, {"Wait a minute! Someone has edited 1 more score.\n\nI have therefore removed them."}},
+        {"a thousand", 1000,
+         {"Wait a minute! Someone has edited 997 more scores.\n\nI have therefore removed them."}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fake.calls.clear();
+        std::string file = SealedTestLine("ann 300");
+        for (int i = 0; i < c.edited; i++)
+            file += "e" + std::to_string(i) + " 9 " + std::string(32, 'A') + "\n";
+        WriteTextFile(FILE_NAME, file + SealedTestLine("bob 400"));
+        ShowHighScores();
+        Calls boxes = {BoxCall(EditedText("e0 9"), BOX_SYSTEMMODAL),
+                       BoxCall(EditedText("e1 9"), BOX_SYSTEMMODAL),
+                       BoxCall(EditedText("e2 9"), BOX_SYSTEMMODAL)};
+        for (const std::string& text : c.moreBox)
+            boxes.push_back(BoxCall(text, BOX_SYSTEMMODAL));
+        boxes.push_back(TableBox({"bob 400", "ann 300"}));
+        EXPECT_EQ(Boxes(), boxes);
+        EXPECT_EQ(ReadTextFile(FILE_NAME), SealedLines({"bob 400", "ann 300"}));
+    }
+}
+
+// No table of at most 200 entries, each one read, is larger; the file is kept as it is.
+TEST_F(ScoreFileTest, AFileLargerThanAnyTableIsReportedOnceAndKept)
+{
+    const std::string tooLarge = BoxCall("The HiScore file is damaged: it is far larger than any "
+                                         "table of scores.\n\nI have left it as it is.",
+                                         BOX_SYSTEMMODAL);
+    const std::string good = SealedTestLine("ann 300");
+    for (size_t size : {MAX_SCORE_FILE_SIZE, MAX_SCORE_FILE_SIZE + 1, 3 * MAX_SCORE_FILE_SIZE}) {
+        SCOPED_TRACE(size);
+        fake.calls.clear();
+        std::string file = good + std::string(size - 2 * good.size() - 1, 'x') + "\n" + good;
+        WriteRawFile(FILE_NAME, file);
+        ShowHighScores();
+        if (size <= MAX_SCORE_FILE_SIZE) {
+            EXPECT_EQ(Boxes(), Calls{TableBox({"ann 300", "ann 300"})});
+        } else {
+            EXPECT_EQ(Boxes(), Calls{tooLarge});
+            EXPECT_EQ(ReadRawFile(FILE_NAME), file);
+        }
+        EXPECT_EQ(paused, 0);
+    }
+}
+
+// Closing the game from the modal loop of one box ends the boxes: none opens after it.
+TEST_F(ScoreFileTest, NoBoxOpensOnceTheGameIsEnding)
+{
+    std::string file;
+    for (int i = 0; i < 5; i++)
+        file += "e" + std::to_string(i) + " 9 " + std::string(32, 'A') + "\n";
+    WriteTextFile(FILE_NAME, file + SealedTestLine("ann 300"));
+    fake.whileBoxOpen = [] { gameEnding = true; };
+    ShowHighScores();
+    gameEnding = false;
+    EXPECT_EQ(Boxes(), Calls{BoxCall(EditedText("e0 9"), BOX_SYSTEMMODAL)});
     EXPECT_EQ(ReadTextFile(FILE_NAME), SealedLines({"ann 300"}));
 }
 

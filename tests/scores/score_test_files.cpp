@@ -3,9 +3,16 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <sstream>
+
+#ifdef _WIN32
+#include <process.h>
+#else
+#include <unistd.h>
+#endif
 
 #include "core/app_globals.h"
 #include "scores/md5.h"
@@ -60,7 +67,12 @@ std::string SealedTestLine(const std::string& entry)
 
 std::string ReadTextFile(const std::string& name)
 {
-    return Slurp(name, "r");
+    std::string raw = Slurp(name, "rb");
+    std::string text;
+    for (size_t i = 0; i < raw.size(); i++)
+        if (raw[i] != '\r' || i + 1 == raw.size() || raw[i + 1] != '\n')
+            text += raw[i];
+    return text;
 }
 
 std::string ReadRawFile(const std::string& name)
@@ -73,12 +85,45 @@ bool FileExists(const std::string& name)
     return std::filesystem::exists(name);
 }
 
+namespace {
+
+void WriteFile(const std::string& name, const std::string& text, const char* mode)
+{
+    FILE* file = std::fopen(name.c_str(), mode);
+    ASSERT_NE(file, nullptr) << name;
+    EXPECT_EQ(std::fwrite(text.data(), 1, text.size(), file), text.size());
+    std::fclose(file);
+}
+
+} // namespace
+
 void WriteTextFile(const std::string& name, const std::string& text)
 {
-    FILE* file = std::fopen(name.c_str(), "w");
-    ASSERT_NE(file, nullptr) << name;
-    ASSERT_EQ(std::fwrite(text.data(), 1, text.size(), file), text.size());
-    std::fclose(file);
+    WriteFile(name, text, "w");
+}
+
+void WriteRawFile(const std::string& name, const std::string& bytes)
+{
+    WriteFile(name, bytes, "wb");
+}
+
+std::string OwnTemporaryName(const std::string& scoreFile)
+{
+#ifdef _WIN32
+    int processId = _getpid();
+#else
+    int processId = static_cast<int>(getpid());
+#endif
+    return scoreFile + "." + std::to_string(processId) + ".new";
+}
+
+std::vector<std::string> FolderNames()
+{
+    std::vector<std::string> names;
+    for (const auto& item : std::filesystem::directory_iterator(std::filesystem::current_path()))
+        names.push_back(item.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
 }
 
 std::string BoxCall(const std::string& text, unsigned style)

@@ -3,6 +3,7 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 // 85 letters and digits, and 25 + 29 + 31 characters with one punctuation mark: the
 // shapes of the program's own keys, with values used only by the tests.
@@ -16,12 +17,20 @@ void InstallTestKeys();
 std::string SealedTestLine(const std::string& entry);
 std::string TestSeal(const std::string& entry);
 
-// The whole file, read in text mode (line ends as the program sees them); "" if absent.
+// The whole file with its line ends as the program sees them (CR LF read as LF); "" if
+// absent.
 std::string ReadTextFile(const std::string& name);
 // Bytes exactly as on disk.
 std::string ReadRawFile(const std::string& name);
 bool FileExists(const std::string& name);
+// Written in text mode: LF becomes CR LF on Windows, as an editor there would save it.
 void WriteTextFile(const std::string& name, const std::string& text);
+// Bytes exactly as given.
+void WriteRawFile(const std::string& name, const std::string& bytes);
+// The name of the temporary file this process writes a new table to.
+std::string OwnTemporaryName(const std::string& scoreFile);
+// The names in the current folder, sorted.
+std::vector<std::string> FolderNames();
 
 // "box <title>|<text>|<style in hex>" as the recording fake writes it.
 std::string BoxCall(const std::string& text, unsigned style);

@@ -32,6 +32,7 @@ void ResetFakeAndGame()
     paused = 0;
     lastScore = 0;
     lastFollowTick = 0;
+    gameEnding = false;
     InitShapes();
     ResetBoard();
     std::snprintf(szTitle, sizeof szTitle, "%s", "Quadrune");
