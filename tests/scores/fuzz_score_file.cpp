@@ -2,8 +2,9 @@
 //
 // Input lines that start with byte 0x01 are sealed before they are written, so the
 // fuzzer reaches good lines as easily as broken ones. After one ShowHighScores the
-// file must hold at most ten good lines, best first, that a second ShowHighScores takes
-// unchanged and without any edited box.
+// file must hold at most ten good lines, best first, among them every good input line
+// that ranks above the last one kept; a second ShowHighScores takes them unchanged and
+// without any edited box; and no showing opens more than a handful of boxes.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -11,6 +12,9 @@
 #include <string>
 #include <vector>
 
+#include <algorithm>
+
+#include <dirent.h>
 #include <unistd.h>
 
 #include "core/app_globals.h"
@@ -33,7 +37,8 @@ std::vector<std::string> boxes;
 // In the work folder by full path: the fuzzer's own paths (corpus, artifacts) stay
 // relative to the folder it was started in.
 std::string scoreFile;
-std::string newFile;
+// Edited lines by name, one box counting the rest, the table, and the failed rewrite.
+constexpr size_t MOST_BOXES = SHOWN_EDITED_ENTRIES + 3;
 
 [[noreturn]] void Fail(const char* what, const std::string& detail)
 {
@@ -55,7 +60,15 @@ std::string ReadAll()
     return text;
 }
 
-std::string Prepare(const uint8_t* data, size_t size)
+// Entries of the sealed lines that a reader must take as good: no NUL, and the whole
+// line within one read.
+bool MustBeGood(const std::string& entry)
+{
+    return entry.find('\0') == std::string::npos &&
+           entry.size() + 1 + SEAL_TEXT_LENGTH + 1 <= SCORE_LINE_SIZE - 1;
+}
+
+std::string Prepare(const uint8_t* data, size_t size, std::vector<std::string>& good)
 {
     std::string input(reinterpret_cast<const char*>(data), size);
     std::string text;
@@ -67,6 +80,8 @@ std::string Prepare(const uint8_t* data, size_t size)
         if (!line.empty() && line[0] == '\x01') {
             std::string entry = line.substr(1, line.find('\n', 1) - 1);
             line = entry + " " + SealText((PREFIX + entry + suffix).c_str()) + "\n";
+            if (MustBeGood(entry))
+                good.push_back(entry);
         }
         text += line;
         at = stop;
@@ -74,14 +89,14 @@ std::string Prepare(const uint8_t* data, size_t size)
     return text;
 }
 
-void CheckTable(const std::string& file)
+std::vector<std::string> CheckTable(const std::string& file)
 {
     std::vector<std::string> entries;
     size_t at = 0;
     while (at < file.size()) {
-        size_t end = file.find('\n', at);
+        size_t end = file.find("\r\n", at);
         if (end == std::string::npos)
-            Fail("last line without line feed", file);
+            Fail("last line without CR LF", file);
         std::string line = file.substr(at, end - at);
         size_t space = line.rfind(' ');
         if (space == std::string::npos || line.size() - space - 1 != SEAL_TEXT_LENGTH)
@@ -92,10 +107,46 @@ void CheckTable(const std::string& file)
         if (!entries.empty() && CompareEntries(entries.back().c_str(), entry.c_str()) > 0)
             Fail("table out of order", file);
         entries.push_back(entry);
-        at = end + 1;
+        at = end + 2;
     }
     if (entries.size() > SHOWN_SCORE_ENTRIES)
         Fail("more than ten lines", file);
+    return entries;
+}
+
+// The table is as long as the good lines allow, and no good line that ranks above its
+// last entry is missing (ties with the last may fall either way).
+void CheckSurvivors(const std::vector<std::string>& good, const std::vector<std::string>& table,
+                    const std::string& file)
+{
+    if (table.size() != std::min(good.size(), static_cast<size_t>(SHOWN_SCORE_ENTRIES)))
+        Fail("good lines lost from the table", file);
+    if (table.empty())
+        return;
+    for (const std::string& entry : good) {
+        if (CompareEntries(entry.c_str(), table.back().c_str()) >= 0)
+            continue;
+        size_t wanted = static_cast<size_t>(std::count(good.begin(), good.end(), entry));
+        size_t kept = static_cast<size_t>(std::count(table.begin(), table.end(), entry));
+        if (kept < wanted)
+            Fail("a good line that ranks in the table is gone", entry + "\n" + file);
+    }
+}
+
+// Nothing but the score file stays in the work folder: no temporary file of any name.
+void CheckNothingBesideTheFile()
+{
+    DIR* folder = opendir(workFolder);
+    if (folder == nullptr)
+        Fail("the work folder is gone", "");
+    while (dirent* item = readdir(folder)) {
+        std::string name = item->d_name;
+        if (name != "." && name != ".." && name != "hiscores.dat") {
+            closedir(folder);
+            Fail("file left behind", name);
+        }
+    }
+    closedir(folder);
 }
 
 } // namespace
@@ -124,7 +175,6 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     if (workFolder == nullptr)
         std::abort();
     scoreFile = std::string(workFolder) + "/hiscores.dat";
-    newFile = scoreFile + ".new";
     std::atexit([] {
         std::remove(scoreFile.c_str());
         rmdir(workFolder);
@@ -138,7 +188,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    std::string text = Prepare(data, size);
+    std::vector<std::string> good;
+    std::string text = Prepare(data, size, good);
     FILE* file = std::fopen(scoreFile.c_str(), "wb");
     if (file == nullptr)
         std::abort();
@@ -152,8 +203,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         Fail("paused not restored", "");
     if (boxes.empty() || boxes.back().rfind("Quadrune - High Scores\n\n", 0) != 0)
         Fail("no table box at the end", boxes.empty() ? "" : boxes.back());
+    if (boxes.size() > MOST_BOXES)
+        Fail("too many boxes", std::to_string(boxes.size()));
     std::string first = ReadAll();
-    CheckTable(first);
+    CheckSurvivors(good, CheckTable(first), first);
 
     std::string table = boxes.back();
     boxes.clear();
@@ -162,7 +215,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         Fail("a rewritten table does not read back as shown", first);
     if (ReadAll() != first)
         Fail("a second rewrite changed the file", first);
-    if (access(newFile.c_str(), F_OK) == 0)
-        Fail("new file left behind", "");
+    CheckNothingBesideTheFile();
     return 0;
 }
