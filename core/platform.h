@@ -18,6 +18,7 @@ using ModuleHandle = HINSTANCE__*;
 constexpr unsigned BOX_OK = 0x0;
 constexpr unsigned BOX_YESNO = 0x4;
 constexpr unsigned BOX_ICONWARNING = 0x30;
+constexpr unsigned BOX_DEFBUTTON2 = 0x100;
 constexpr unsigned BOX_SYSTEMMODAL = 0x1000;
 constexpr int BOX_ANSWER_YES = 6;
 

@@ -2,6 +2,7 @@
 #include <windows.h>
 
 #include <cstdio>
+#include <string>
 
 #include "core/app_globals.h"
 #include "core/platform.h"
@@ -13,12 +14,29 @@ constexpr char SET_HOOK_ENTRY[] = "KepSetHook";
 constexpr char UNSET_HOOK_ENTRY[] = "KepUnsetHook";
 constexpr int TRACE_SIZE = 200;
 
-// Both entries take nothing; whatever they return is not looked at.
+// Both entries take nothing. KepUnsetHook answers nothing; KepSetHook answers whether
+// its hooks are in place.
 using HookEntry = void(WINAPI*)();
+using SetHookEntry = BOOL(WINAPI*)();
 
 HookEntry FindHookEntry(const char* name)
 {
     return reinterpret_cast<HookEntry>(GetProcAddress(hookModule, name));
+}
+
+// The library hears every keystroke of the desktop, so it is loaded only from the
+// program's own folder, by full path: a bare name would also find a planted copy in the
+// current folder or on PATH. Its own imports are looked for beside it too.
+HMODULE LoadHookLibrary()
+{
+    char path[MAX_PATH];
+    DWORD length = GetModuleFileNameA(nullptr, path, sizeof path);
+    if (length == 0 || length >= sizeof path)
+        return nullptr;
+    std::string fullPath(path, length);
+    fullPath.erase(fullPath.find_last_of("\\/") + 1);
+    fullPath += szHookLibrary;
+    return LoadLibraryExA(fullPath.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
 }
 
 void TraceWithoutInput(const char* problem)
@@ -34,17 +52,18 @@ void TraceWithoutInput(const char* problem)
 // The game still runs without the library: the fall timer and tray clicks need none of it.
 void InstallInputHooks()
 {
-    hookModule = LoadLibraryA(szHookLibrary);
+    hookModule = LoadHookLibrary();
     if (hookModule == nullptr) {
         TraceWithoutInput("cannot load");
         return;
     }
-    HookEntry setHook = FindHookEntry(SET_HOOK_ENTRY);
+    auto setHook = reinterpret_cast<SetHookEntry>(FindHookEntry(SET_HOOK_ENTRY));
     if (setHook == nullptr) {
         TraceWithoutInput("no KepSetHook in");
         return;
     }
-    setHook();
+    if (!setHook())
+        TraceWithoutInput("KepSetHook failed in");
 }
 
 // A library whose hooks cannot be removed stays loaded: unloading it could pull its code

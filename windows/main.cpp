@@ -19,6 +19,20 @@ constexpr int WINDOW_X = 10;
 constexpr int WINDOW_Y = 10;
 constexpr int WINDOW_WIDTH = 228;
 constexpr int WINDOW_HEIGHT = 150;
+constexpr char SINGLE_COPY_MUTEX[] = "Local\\Quadrune.SingleCopy";
+
+// One copy per session: two would both hear every key and both write the score file.
+// The mutex is this copy's while it runs; null when another copy holds it (or it
+// cannot be had), and then this copy must touch nothing.
+HANDLE ClaimSingleCopy()
+{
+    HANDLE mutex = CreateMutexA(nullptr, FALSE, SINGLE_COPY_MUTEX);
+    if (mutex != nullptr && GetLastError() == ERROR_ALREADY_EXISTS) {
+        CloseHandle(mutex);
+        return nullptr;
+    }
+    return mutex;
+}
 
 void LoadAppTexts(HINSTANCE instance)
 {
@@ -104,10 +118,15 @@ BOOL CreateGameWindow(HINSTANCE instance, int /*showCommand*/)
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE /*previous*/, LPSTR /*commandLine*/,
                    int showCommand)
 {
+    HANDLE singleCopy = ClaimSingleCopy();
+    if (singleCopy == nullptr)
+        return 0;
+    int exitCode = 0;
     LoadAppTexts(instance);
     BuildSealSuffix(instance);
     RegisterGameClass(instance);
-    if (!CreateGameWindow(instance, showCommand))
-        return 0;
-    return RunMessageLoop();
+    if (CreateGameWindow(instance, showCommand))
+        exitCode = RunMessageLoop();
+    CloseHandle(singleCopy);
+    return exitCode;
 }

@@ -14,6 +14,7 @@
 
 // Stand-in hook libraries built beside the test program.
 constexpr char BOTH_ENTRIES_LIBRARY[] = "shell_test_hooks.dll";
+constexpr char SET_FAILS_LIBRARY[] = "shell_test_set_fails.dll";
 constexpr char SET_ONLY_LIBRARY[] = "shell_test_set_only.dll";
 constexpr char NO_ENTRIES_LIBRARY[] = "shell_test_no_entries.dll";
 constexpr char TEST_WINDOW_CLASS[] = "QUADRUNE_SHELL_TEST";

@@ -118,6 +118,81 @@ TEST_F(ShellTest, AMissingHookLibraryIsTracedAndTheGameRunsOn)
     EXPECT_EQ(quitCode, 0u);
 }
 
+// While another copy runs, a second one leaves everything as it found it: no texts, no
+// window, no icon, no hooks.
+TEST_F(ShellTest, WinMainOfASecondCopyReturnsZeroAndTouchesNothing)
+{
+    HANDLE firstCopy = CreateMutexA(nullptr, FALSE, "Local\\Quadrune.SingleCopy");
+    ASSERT_NE(firstCopy, nullptr);
+    ASSERT_NE(GetLastError(), static_cast<DWORD>(ERROR_ALREADY_EXISTS));
+    sealSuffix = nullptr;
+    char commandLine[] = "";
+
+    EXPECT_EQ(WinMain(instance, nullptr, commandLine, SW_SHOW), 0);
+
+    CloseHandle(firstCopy);
+    EXPECT_EQ(fake.calls, Calls{});
+    EXPECT_EQ(sealSuffix, nullptr);
+    EXPECT_STREQ(szTitle, "Quadrune");   // the fixture's, not emptied by a load
+    EXPECT_EQ(gameWindow, nullptr);
+    MSG msg{};
+    EXPECT_FALSE(PeekMessageA(&msg, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE));
+}
+
+// A library of the hook's name in the current folder is not the program's own: only the
+// program's folder is looked in.
+TEST_F(ShellTest, AHookLibraryInTheCurrentFolderAloneIsNotLoaded)
+{
+    char programPath[MAX_PATH] = "";
+    GetModuleFileNameA(nullptr, programPath, MAX_PATH);
+    std::string programFolder(programPath);
+    programFolder.erase(programFolder.find_last_of("\\/") + 1);
+    char tempPath[MAX_PATH] = "";
+    GetTempPathA(MAX_PATH, tempPath);
+    const std::string folder = std::string(tempPath) + "quadrune-planted";
+    const std::string planted = folder + "\\shell_test_planted.dll";
+    CreateDirectoryA(folder.c_str(), nullptr);
+    ASSERT_TRUE(CopyFileA((programFolder + BOTH_ENTRIES_LIBRARY).c_str(), planted.c_str(), FALSE));
+    char previousFolder[MAX_PATH] = "";
+    GetCurrentDirectoryA(MAX_PATH, previousFolder);
+    ASSERT_TRUE(SetCurrentDirectoryA(folder.c_str()));
+    ASSERT_NE(LoadLibraryA("shell_test_planted.dll"), nullptr) << "a bare name finds it";
+    FreeLibrary(GetModuleHandleA("shell_test_planted.dll"));
+
+    const BOOL started = StartGame("shell_test_planted.dll");
+
+    SetCurrentDirectoryA(previousFolder);
+    EXPECT_TRUE(started);
+    EXPECT_EQ(fake.calls,
+              (Calls{TRAY_ADDED, "timer 500",
+                     "trace Quadrune: cannot load shell_test_planted.dll; playing without "
+                     "keyboard and mouse\n"}));
+    EXPECT_EQ(hookModule, nullptr);
+    EXPECT_EQ(GetModuleHandleA("shell_test_planted.dll"), nullptr);
+    DeleteFileA(planted.c_str());
+    RemoveDirectoryA(folder.c_str());
+}
+
+// Hooks that failed may be half in place: the failure is traced, the library stays
+// bound, and shutdown still removes what there is.
+TEST_F(ShellTest, AKepSetHookThatFailsIsTracedAndUndoneAtShutdown)
+{
+    Observe(SET_FAILS_LIBRARY);
+
+    ASSERT_TRUE(StartGame(SET_FAILS_LIBRARY));
+    EXPECT_EQ(fake.calls,
+              (Calls{TRAY_ADDED, "timer 500", "hook set",
+                     "trace Quadrune: KepSetHook failed in shell_test_set_fails.dll; playing "
+                     "without keyboard and mouse\n"}));
+    EXPECT_EQ(hookModule, GetModuleHandleA(SET_FAILS_LIBRARY));
+
+    fake.calls.clear();
+    Send(WM_COMMAND, CMD_EXIT);
+    PumpPosted();
+    EXPECT_EQ(fake.calls, (Calls{"tray delete 1", "hook unset"}));
+    EXPECT_TRUE(ReleaseObservedAndCheckUnloaded(SET_FAILS_LIBRARY));
+}
+
 TEST_F(ShellTest, ALibraryWithoutEntriesIsTracedAndNeitherEntryIsCalled)
 {
     Observe(NO_ENTRIES_LIBRARY);

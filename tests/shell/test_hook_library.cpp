@@ -1,5 +1,6 @@
 // A stand-in for the input hook library that reports its entries' calls to the test.
-// Built three times: with both entries, with KepSetHook alone, and with neither.
+// Built four times: with both entries, with both and a KepSetHook that fails, with
+// KepSetHook alone, and with neither.
 #include <windows.h>
 
 using HookObserver = void (*)(const char* event);
@@ -23,7 +24,11 @@ extern "C" __declspec(dllexport) void SetHookObserver(HookObserver callback)
 extern "C" __declspec(dllexport) BOOL WINAPI KepSetHook()
 {
     Report("hook set");
+#ifdef SET_HOOK_FAILS
+    return FALSE;
+#else
     return TRUE;
+#endif
 }
 #endif
 

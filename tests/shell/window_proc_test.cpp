@@ -13,7 +13,7 @@ namespace {
 using Calls = std::vector<std::string>;
 
 const std::string CLOSE_BOX =
-    "box Confirm|Are you sure you wish to close Quadrune?|1034";
+    "box Confirm|Are you sure you wish to close Quadrune?|1134";
 
 class WindowProcTest : public ShellTest {
 protected:
@@ -141,6 +141,29 @@ TEST_F(WindowProcTest, APauseToggledUnderTheQuestionIsUndoneWhenItCloses)
     EXPECT_EQ(paused, 1);
 }
 
+// Esc is heard from every program and the icon stays clickable: neither may stack a
+// second question on the open one, and the next Esc after it asks again.
+TEST_F(WindowProcTest, UnderTheCloseQuestionNeitherEscNorARightClickAsksAgain)
+{
+    fake.boxAnswer = IDNO;
+    int32_t pausedUnderIt = -1;
+    fake.whileBoxOpen = [&] {
+        Send(WM_HOOK_KEY, VK_ESCAPE);
+        Send(WM_TRAY_NOTIFY, TRAY_ICON_ID, WM_RBUTTONDOWN);
+        pausedUnderIt = paused;
+    };
+
+    Send(WM_HOOK_KEY, VK_ESCAPE);
+
+    EXPECT_EQ(fake.calls, (Calls{CLOSE_BOX, "refresh", "refresh"}));
+    EXPECT_EQ(pausedUnderIt, 1);
+    EXPECT_EQ(paused, 0);
+
+    fake.calls.clear();
+    Send(WM_TRAY_NOTIFY, TRAY_ICON_ID, WM_RBUTTONDOWN);
+    EXPECT_EQ(fake.calls, Calls{CLOSE_BOX});
+}
+
 TEST_F(WindowProcTest, EscAnsweredYesClosesThroughWmCloseAndShutsDownInOrder)
 {
     fake.boxAnswer = IDYES;
@@ -156,6 +179,7 @@ TEST_F(WindowProcTest, EscAnsweredYesClosesThroughWmCloseAndShutsDownInOrder)
     PumpPosted();
 
     EXPECT_FALSE(IsWindow(window));
+    EXPECT_TRUE(gameEnding);
     EXPECT_EQ(fake.calls, (Calls{CLOSE_BOX, "refresh", "tray delete 1", "hook unset"}));
     EXPECT_EQ(lastTrayWindow, window);
     EXPECT_TRUE(quitPosted);
