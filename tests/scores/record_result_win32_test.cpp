@@ -5,8 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <filesystem>
 #include <mutex>
+#include <random>
 #include <string>
 #include <thread>
 #include <vector>
@@ -216,5 +219,143 @@ TEST_F(RecordResultWin32Test, RewriteReplacesTheFileThroughTheRealMove)
     }
     CloseHandle(holder);
     EXPECT_EQ(ReadRawFile("hiscores.dat"), withDan);
-    EXPECT_FALSE(FileExists("hiscores.dat.new"));
+    EXPECT_EQ(FolderNames(), std::vector<std::string>{"hiscores.dat"});
+}
+
+namespace {
+
+std::string CrLf(const std::string& entry)
+{
+    std::string line = SealedTestLine(entry);
+    line.insert(line.size() - 1, "\r");
+    return line;
+}
+
+std::string Edited(const std::string& entry)
+{
+    return "Wait a minute! Someone has edited the following score:\n\n" + entry +
+           "\n\nI have therefore removed it.";
+}
+
+std::string RandomBytes(size_t size, unsigned seed)
+{
+    std::mt19937 random(seed);
+    std::string bytes(size, '\0');
+    for (char& c : bytes)
+        c = static_cast<char>(random() & 0xFF);
+    return bytes;
+}
+
+} // namespace
+
+// Damaged files through the real C runtime and real boxes. A new result is appended and
+// the table shown, as at the end of a game: every good line and the new result survive,
+// the damage is reported, and the boxes are exactly these, so never more.
+TEST_F(RecordResultWin32Test, DamagedFilesKeepEveryGoodLineAndTheNewResult)
+{
+    enum Kind { BYTES, FOLDER, HELD_WITHOUT_SHARING, STALE_READ_ONLY_TEMPORARY };
+    const std::string cannotOpen = "Cannot open HiScore file.";
+    const std::string tooLarge = "The HiScore file is damaged: it is far larger than any table "
+                                 "of scores.\n\nI have left it as it is.";
+    const std::string ann = CrLf("ann 300");
+    const std::string bob = CrLf("bob 200");
+    std::string cid = CrLf("cid 500");
+    cid[12] = '\x1A';
+    std::string random = RandomBytes(50 << 20, 9);
+    random.replace(0, ann.size(), ann);
+    random.replace(random.size() / 2, bob.size(), bob);
+    struct Case {
+        const char* name;
+        Kind kind;
+        std::string file;
+        std::vector<std::string> table;      // the entries shown and kept, best first
+        std::vector<std::string> reported;   // the boxes before the table
+        bool tableShown;
+    };
+    const Case cases[] = {
+        {"Ctrl-Z inside a line", BYTES, ann + cid + bob, {"new 777", "ann 300", "bob 200"},
+         {Edited("cid 500")}, true},
+        {"Ctrl-Z at the end before an append", BYTES, ann + bob + "\x1A",
+         {"new 777", "ann 300", "bob 200"}, {}, true},
+        {"NUL at the start of a line", BYTES, ann + std::string(1, '\0') + CrLf("cid 500") + bob,
+         {"new 777", "ann 300", "bob 200"}, {Edited("?cid 500")}, true},
+        {"NUL in the middle of a line", BYTES,
+         ann + "ci" + std::string(1, '\0') + CrLf("d 500") + bob,
+         {"new 777", "ann 300", "bob 200"}, {Edited("ci?d 500")}, true},
+        {"CR without LF", BYTES, ann + CrLf("dan 400").substr(0, 40) + "\rjunk\r\n" +
+                                     CrLf("cid 500").substr(0, 40) + "\r",
+         {"new 777", "cid 500", "dan 400", "ann 300"}, {}, true},
+        {"a folder as the score file", FOLDER, "", {}, {cannotOpen, cannotOpen}, false},
+        {"a file held without sharing", HELD_WITHOUT_SHARING, ann + bob, {},
+         {cannotOpen, cannotOpen}, false},
+        {"a stale read-only temporary", STALE_READ_ONLY_TEMPORARY, ann + bob,
+         {"new 777", "ann 300", "bob 200"}, {}, true},
+        {"50 MB of random bytes", BYTES, random, {}, {tooLarge}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScratchFolder caseFolder;
+        HANDLE holder = INVALID_HANDLE_VALUE;
+        if (c.kind == FOLDER) {
+            ASSERT_TRUE(CreateDirectoryA("hiscores.dat", nullptr));
+        } else {
+            WriteRawFile("hiscores.dat", c.file);
+        }
+        if (c.kind == HELD_WITHOUT_SHARING) {
+            holder = CreateFileA("hiscores.dat", GENERIC_READ, 0, nullptr, OPEN_EXISTING,
+                                 FILE_ATTRIBUTE_NORMAL, nullptr);
+            ASSERT_NE(holder, INVALID_HANDLE_VALUE);
+        }
+        if (c.kind == STALE_READ_ONLY_TEMPORARY) {
+            WriteRawFile("hiscores.dat.new", "stale");
+            ASSERT_TRUE(SetFileAttributesA("hiscores.dat.new", FILE_ATTRIBUTE_READONLY));
+        }
+
+        std::vector<std::string> texts;
+        {
+            BoxAnswerer answerer(GetCurrentThreadId());
+            AppendHighScore("new", "777");
+            ShowHighScores();
+            Sleep(50);
+            texts = Texts(answerer.Seen());
+        }
+        if (holder != INVALID_HANDLE_VALUE)
+            CloseHandle(holder);
+
+        std::vector<std::string> boxes = c.reported;
+        std::string kept;
+        if (c.tableShown) {
+            std::string table = "Quadrune - High Scores\n\n";
+            for (const std::string& entry : c.table) {
+                table += entry + "\n";
+                kept += CrLf(entry);
+            }
+            boxes.push_back(table);
+        }
+        EXPECT_EQ(texts, boxes);
+        switch (c.kind) {
+        case FOLDER:
+            EXPECT_TRUE(std::filesystem::is_directory("hiscores.dat"));
+            EXPECT_TRUE(std::filesystem::is_empty("hiscores.dat"));
+            break;
+        case HELD_WITHOUT_SHARING:
+            EXPECT_EQ(ReadRawFile("hiscores.dat"), c.file);
+            break;
+        case STALE_READ_ONLY_TEMPORARY:
+            EXPECT_EQ(ReadRawFile("hiscores.dat"), kept);
+            EXPECT_EQ(ReadRawFile("hiscores.dat.new"), "stale");
+            SetFileAttributesA("hiscores.dat.new", FILE_ATTRIBUTE_NORMAL);
+            break;
+        case BYTES:
+            if (c.tableShown)
+                EXPECT_EQ(ReadRawFile("hiscores.dat"), kept);
+            else
+                EXPECT_EQ(ReadRawFile("hiscores.dat"),
+                          c.file + (c.file.back() == '\n' ? "" : "\r\n") + CrLf("new 777"));
+            break;
+        }
+        std::vector<std::string> names = FolderNames();
+        names.erase(std::remove(names.begin(), names.end(), "hiscores.dat.new"), names.end());
+        EXPECT_EQ(names, std::vector<std::string>{"hiscores.dat"}) << "a temporary file stayed";
+    }
 }
