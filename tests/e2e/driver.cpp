@@ -93,9 +93,10 @@ GameProcess::~GameProcess()
         debugger.join();
 }
 
-bool GameProcess::Start(const std::string& program)
+bool GameProcess::Start(const std::string& program, const std::string& workFolder)
 {
-    debugger = std::thread(&GameProcess::DebugLoop, this, program);
+    debugger = std::thread(&GameProcess::DebugLoop, this, program,
+                           workFolder.empty() ? FolderOf(program) : workFolder);
     std::unique_lock<std::mutex> guard(lock);
     changed.wait(guard, [this] { return started || startFailed; });
     return started;
@@ -104,13 +105,12 @@ bool GameProcess::Start(const std::string& program)
 // Only the thread that started a debuggee may wait for its debug events, so this thread
 // starts the game and then serves it until it ends. Every event is let go at once: the
 // game never waits on the test.
-void GameProcess::DebugLoop(std::string program)
+void GameProcess::DebugLoop(std::string program, std::string folder)
 {
     STARTUPINFOA startup{};
     startup.cb = sizeof startup;
     PROCESS_INFORMATION info{};
     std::string commandLine = "\"" + program + "\"";
-    std::string folder = FolderOf(program);
     if (!CreateProcessA(program.c_str(), &commandLine[0], nullptr, nullptr, FALSE,
                         DEBUG_ONLY_THIS_PROCESS, nullptr, folder.c_str(), &startup, &info)) {
         std::lock_guard<std::mutex> guard(lock);
@@ -432,6 +432,18 @@ HWND WaitForBox(DWORD processId, const char* caption, DWORD timeoutMs)
         Pause(POLL_MS);
     } while (Now() - start < timeoutMs);
     return nullptr;
+}
+
+int CountBoxes(DWORD processId, const char* caption)
+{
+    int count = 0;
+    HWND candidate = nullptr;
+    while ((candidate = FindWindowExA(nullptr, candidate, "#32770", caption)) != nullptr) {
+        DWORD owner = 0;
+        GetWindowThreadProcessId(candidate, &owner);
+        count += owner == processId ? 1 : 0;
+    }
+    return count;
 }
 
 std::string BoxText(HWND box)

@@ -33,8 +33,9 @@ public:
     // Ends the game if it still runs.
     ~GameProcess();
 
-    // Starts `program` in its own folder under our debugger; false if it could not start.
-    bool Start(const std::string& program);
+    // Starts `program` under our debugger, in `workFolder` or else in the program's own
+    // folder; false if it could not start.
+    bool Start(const std::string& program, const std::string& workFolder = "");
     // The game window of this process once it exists, or null after `timeoutMs`.
     HWND WaitForWindow(DWORD timeoutMs);
     HWND Window() const { return window; }
@@ -53,7 +54,7 @@ public:
     void Post(UINT message, WPARAM wParam, LPARAM lParam = 0);
 
 private:
-    void DebugLoop(std::string program);
+    void DebugLoop(std::string program, std::string folder);
     void ReadTrace(const OUTPUT_DEBUG_STRING_INFO& info);
 
     std::thread debugger;
@@ -115,6 +116,8 @@ bool WaitForChange(const TrayPicture& current, DWORD timeoutMs, TrayPicture* nex
 
 // A dialog of the game's process with this caption, or null after the wait.
 HWND WaitForBox(DWORD processId, const char* caption, DWORD timeoutMs);
+// How many dialogs of the game's process with this caption there are now.
+int CountBoxes(DWORD processId, const char* caption);
 std::string BoxText(HWND box);
 
 // ---- real input ----

@@ -1,5 +1,6 @@
 // End to end: a restarted shell's "TaskbarCreated" brings the icon back; a missing or broken
-// mh.dll leaves a game that runs on its timer and tray clicks.
+// mh.dll leaves a game that runs on its timer and tray clicks; an mh.dll planted in the
+// current folder is never loaded.
 #include "tests/e2e/game_fixture.h"
 
 #include <shellapi.h>
@@ -11,6 +12,7 @@ constexpr char NO_INPUT_SUFFIX[] = "; playing without keyboard and mouse\n";
 class Faults : public GameTest {
 protected:
     std::string folder;
+    std::string plantFolder;
 
     // quadrune.exe alone in a folder of its own, with `library` as its mh.dll if given.
     void UseLonelyCopy(const std::string& name, const std::string& library)
@@ -29,6 +31,10 @@ protected:
     void TearDown() override
     {
         GameTest::TearDown();
+        if (!plantFolder.empty()) {
+            DeleteFileA((plantFolder + "\\mh.dll").c_str());
+            RemoveDirectoryA(plantFolder.c_str());
+        }
         if (!folder.empty()) {
             DeleteFileA((folder + "\\quadrune.exe").c_str());
             DeleteFileA((folder + "\\mh.dll").c_str());
@@ -99,6 +105,26 @@ TEST_F(Faults, AnMhDllWithoutItsEntriesLeavesARunningGame)
     ASSERT_FALSE(HasFatalFailure());
     EXPECT_EQ(game.WaitForTrace("mh.dll", AT_ONCE),
               std::string("Quadrune: no KepSetHook in mh.dll") + NO_INPUT_SUFFIX);
+    ExpectPlayableWithoutInput();
+}
+
+// With no mh.dll beside the program, a bare name would find the one in the current
+// folder; that one (a library without entries, which would be traced as such) stays out.
+TEST_F(Faults, AnMhDllInTheCurrentFolderIsNeverLoaded)
+{
+    UseLonelyCopy("without_mh_planted", "");
+    ASSERT_FALSE(HasFatalFailure());
+    plantFolder = BesideDriver("planted_mh");
+    CreateDirectoryA(plantFolder.c_str(), nullptr);
+    ASSERT_TRUE(CopyFileA(NoEntriesLibrary().c_str(), (plantFolder + "\\mh.dll").c_str(), FALSE));
+
+    ASSERT_TRUE(game.Start(program, plantFolder)) << program;
+    ASSERT_NE(game.WaitForWindow(START_WAIT), nullptr);
+    TrayPicture picture;
+    ASSERT_TRUE(WaitForPicture([](const TrayPicture& p) { return !IsBlank(p); },
+                               FIRST_PICTURE_WAIT, &picture));
+    EXPECT_EQ(game.WaitForTrace("mh.dll", AT_ONCE),
+              std::string("Quadrune: cannot load mh.dll") + NO_INPUT_SUFFIX);
     ExpectPlayableWithoutInput();
 }
 

@@ -46,6 +46,8 @@ protected:
         EXPECT_EQ(BoxText(box), CLOSE_TEXT);
         EXPECT_NE(GetDlgItem(box, IDYES), nullptr);
         EXPECT_NE(GetDlgItem(box, IDNO), nullptr);
+        EXPECT_EQ(GetWindowLongA(GetDlgItem(box, IDNO), GWL_STYLE) & BS_TYPEMASK, BS_DEFPUSHBUTTON)
+            << "No is not the default button";
         EXPECT_TRUE(GetWindowLongA(box, GWL_EXSTYLE) & WS_EX_TOPMOST) << "not system-modal";
         return box;
     }
@@ -167,6 +169,37 @@ TEST_F(Close, ARightClickMessageAsksTooAndYesEnds)
     ASSERT_NE(box, nullptr);
     Answer(box, IDYES);
     ExpectCleanExit();
+}
+
+// Esc is heard from every program and the question takes the foreground: the Space or
+// Enter that the player meant for another window answers No, and a further Esc or right
+// click under the open question asks nothing more.
+TEST_F(Close, EscThenSpaceOrEnterLeavesTheGameRunning)
+{
+    LaunchAndWaitForFirstPicture();
+    for (WORD key : {WORD{VK_SPACE}, WORD{VK_RETURN}}) {
+        SCOPED_TRACE(key == VK_SPACE ? "Space" : "Enter");
+        HWND box = AskToClose([] { PressKey(VK_ESCAPE); });
+        ASSERT_NE(box, nullptr);
+        game.Post(WM_HOOK_KEY, VK_ESCAPE);
+        game.Post(WM_TRAY_NOTIFY, TRAY_ICON_ID, WM_RBUTTONDOWN);
+        ::Pause(300);
+        EXPECT_EQ(CountBoxes(game.Id(), "Confirm"), 1) << "a second question";
+        ASSERT_EQ(GetForegroundWindow(), box) << "the question does not have the keyboard";
+
+        PressKey(key);
+        const uint32_t start = Now();
+        while (IsWindow(box) && Now() - start < BOX_WAIT)
+            ::Pause(5);
+        ASSERT_FALSE(IsWindow(box)) << "the key did not answer the question";
+        TrayPicture picture;
+        EXPECT_TRUE(WaitForPicture(IsGamePicture, NEXT_STEP_WAIT, &picture)) << Describe(picture);
+        EXPECT_EQ(CountBoxes(game.Id(), "Confirm"), 0);
+        EXPECT_TRUE(game.Running());
+    }
+    TrayPicture picture = WaitForNextStep(ReadTraySlot());
+    EXPECT_TRUE(IsGamePicture(picture)) << Describe(picture);
+    EXPECT_TRUE(game.Running());
 }
 
 TEST_F(Close, CmdExitEndsAtOnceWithoutAQuestion)

@@ -38,4 +38,37 @@ TEST_F(StartUp, TheWindowStaysHiddenAndTheIconGetsItsFirstPictureWithTheFirstFal
     ExpectCleanExit();
 }
 
+// Two copies would both hear every key and both write the score file: a second one
+// ends at once, without a window, an icon or a trace, and the first plays on.
+TEST_F(StartUp, ASecondCopyEndsAtOnceAndTheFirstPlaysOn)
+{
+    TrayPicture picture = LaunchAndWaitForFirstPicture();
+    ASSERT_FALSE(HasFatalFailure());
+
+    GameProcess second;
+    ASSERT_TRUE(second.Start(program));
+    DWORD code = 0xDEAD;
+    ASSERT_TRUE(second.WaitForExit(START_WAIT, &code)) << "the second copy runs";
+    EXPECT_EQ(code, 0u);
+    EXPECT_EQ(second.Traces(), std::vector<std::string>{});
+    EXPECT_EQ(second.WaitForWindow(0), nullptr);
+
+    picture = WaitForNextStep(ReadTraySlot());
+    EXPECT_TRUE(IsGamePicture(picture)) << Describe(picture);
+    game.Post(WM_HOOK_KEY, VK_PAUSE);
+    EXPECT_TRUE(WaitForPicture([this](const TrayPicture& p) { return IsPaused(p); }, AT_ONCE,
+                               &picture))
+        << Describe(picture);
+    EXPECT_TRUE(game.Running());
+
+    game.Post(WM_COMMAND, CMD_EXIT);
+    ExpectCleanExit();
+
+    // With the first one gone, a copy starts again.
+    GameProcess third;
+    ASSERT_TRUE(third.Start(program));
+    EXPECT_NE(third.WaitForWindow(START_WAIT), nullptr);
+    third.Stop();
+}
+
 } // namespace
