@@ -198,7 +198,7 @@ TEST_F(RecordResultWin32Test, RewriteReplacesTheFileThroughTheRealMove)
     }
     EXPECT_EQ(ReadTextFile("hiscores.dat"),
               SealedTestLine("bob 1000") + SealedTestLine("cid 100") + SealedTestLine("ann 95"));
-    EXPECT_FALSE(FileExists("hiscores.dat.new"));
+    EXPECT_EQ(FolderNames(), std::vector<std::string>{"hiscores.dat"});
 
     // A score file that another process holds open without sharing deletion cannot
     // be replaced; it can still be read.
