@@ -264,8 +264,8 @@ std::string EditedText(std::string entry)
 
 std::string MoreEditedText(size_t more)
 {
-    return TEXT_MORE_EDITED_HEAD + std::to_string(more) + (more == 1 ? " more score" : " more scores") +
-           TEXT_MORE_EDITED_TAIL;
+    const char* noun = more == 1 ? " more score" : " more scores";
+    return TEXT_MORE_EDITED_HEAD + std::to_string(more) + noun + TEXT_MORE_EDITED_TAIL;
 }
 
 std::string TableText(const std::vector<std::string>& scorearr, size_t shown)
@@ -277,10 +277,10 @@ std::string TableText(const std::vector<std::string>& scorearr, size_t shown)
 }
 
 // Once the game window is going, its boxes have nobody to speak to.
-void ShowScoreBox(const std::string& text)
+void ShowScoreBox(const std::string& text, unsigned style = BOX_SYSTEMMODAL)
 {
     if (!gameEnding)
-        ShowMessageBox(text.c_str(), szTitle, BOX_SYSTEMMODAL);
+        ShowMessageBox(text.c_str(), szTitle, style);
 }
 
 // The file is rewritten before any box opens: a box runs a modal loop in which the
@@ -316,8 +316,8 @@ EntryScore ScoreOf(const char* entry)
     std::string_view text(space + 1);
     if (text.empty() || text.find_first_not_of("0123456789") != std::string_view::npos)
         return {};
-    size_t firstNonZero = text.find_first_not_of('0');
-    return {true, firstNonZero == std::string_view::npos ? std::string_view() : text.substr(firstNonZero)};
+    size_t firstNonZero = std::min(text.find_first_not_of('0'), text.size());
+    return {true, text.substr(firstNonZero)};
 }
 
 } // namespace
@@ -337,7 +337,7 @@ void AppendHighScore(const char* name, const char* scoreText)
     std::string line = SealedLine(BuildEntry(name, scoreText));
     FILE* file = std::fopen(szScoreFile, "ab+");
     if (file == nullptr) {
-        ShowMessageBox(TEXT_CANNOT_OPEN, szTitle, BOX_OK);
+        ShowScoreBox(TEXT_CANNOT_OPEN, BOX_OK);
         return;
     }
     bool written = true;
@@ -346,7 +346,7 @@ void AppendHighScore(const char* name, const char* scoreText)
     written = written && WriteText(file, line);
     written = std::fclose(file) == 0 && written;
     if (!written)
-        ShowMessageBox(TEXT_CANNOT_OPEN, szTitle, BOX_OK);
+        ShowScoreBox(TEXT_CANNOT_OPEN, BOX_OK);
 }
 
 // A file that is there but cannot be read, or is too large to be a table, is left as it

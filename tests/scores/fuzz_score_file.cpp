@@ -5,14 +5,13 @@
 // file must hold at most ten good lines, best first, among them every good input line
 // that ranks above the last one kept; a second ShowHighScores takes them unchanged and
 // without any edited box; and no showing opens more than a handful of boxes.
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
-
-#include <algorithm>
 
 #include <dirent.h>
 #include <unistd.h>

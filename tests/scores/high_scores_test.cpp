@@ -351,7 +351,8 @@ TEST_F(ScoreFileTest, AppendAfterALineWithoutLineFeedKeepsBothLines)
         Calls boxes;
         for (const std::string& text : c.reported)
             boxes.push_back(BoxCall(text, BOX_SYSTEMMODAL));
-        boxes.push_back(TableBox(c.reported.empty() ? Calls{"bob 400", "ann 300"} : Calls{"bob 400"}));
+        const bool annKept = c.reported.empty();
+        boxes.push_back(TableBox(annKept ? Calls{"bob 400", "ann 300"} : Calls{"bob 400"}));
         EXPECT_EQ(Boxes(), boxes);
     }
 }
@@ -526,7 +527,8 @@ TEST_F(ScoreFileTest, AfterThreeEditedLinesOneBoxCountsTheRest)
     };
     const Case cases[] = {
         {"three", 3, {}},
-        {"four", 4, {"Wait a minute! Someone has edited 1 more score.\n\nI have therefore removed them."}},
+        {"four", 4,
+         {"Wait a minute! Someone has edited 1 more score.\n\nI have therefore removed them."}},
         {"a thousand", 1000,
          {"Wait a minute! Someone has edited 997 more scores.\n\nI have therefore removed them."}},
     };
@@ -581,9 +583,18 @@ TEST_F(ScoreFileTest, NoBoxOpensOnceTheGameIsEnding)
     WriteTextFile(FILE_NAME, file + SealedTestLine("ann 300"));
     fake.whileBoxOpen = [] { gameEnding = true; };
     ShowHighScores();
-    gameEnding = false;
     EXPECT_EQ(Boxes(), Calls{BoxCall(EditedText("e0 9"), BOX_SYSTEMMODAL)});
     EXPECT_EQ(ReadTextFile(FILE_NAME), SealedLines({"ann 300"}));
+
+    // A result that comes in after the close is still kept, in silence; a failure too.
+    fake.calls.clear();
+    AppendHighScore("late", "700");
+    ShowHighScores();
+    std::snprintf(szScoreFile, sizeof szScoreFile, "%s", "no-such-folder/hiscores.dat");
+    AppendHighScore("lost", "800");
+    ShowHighScores();
+    EXPECT_EQ(Boxes(), Calls{});
+    EXPECT_EQ(ReadTextFile(FILE_NAME), SealedLines({"late 700", "ann 300"}));
 }
 
 // A box's modal loop keeps the game going; a result recorded meanwhile must survive the
