@@ -169,8 +169,8 @@ FileLoad LoadScoreFile(std::string& bytes)
     return load;
 }
 
-// The bytes as a text-mode read on Windows gives them, and nothing more: a CR before
-// a LF is dropped, and every other byte stays.
+// Line ends as a text-mode read on Windows gives them, a CR before a LF dropped; unlike
+// such a read, every other byte stays, a Ctrl-Z included.
 std::string WithoutCarriageReturns(const std::string& bytes)
 {
     std::string text;
