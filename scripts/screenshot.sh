@@ -81,7 +81,7 @@ finish() {
 }
 trap finish EXIT
 
-if ! "$session" status; then
+if ! "$session" status >/dev/null; then
     our_session=1
     say "starting a Wine session in $QUADRUNE_WINE_DIR"
     "$session" start || die "the Wine session did not start"
