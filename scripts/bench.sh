@@ -107,7 +107,7 @@ run() {
 
 run md5 "$md5_bench"
 
-if ! "$session" status; then
+if ! "$session" status >/dev/null; then
     our_session=1
     note "Wine session in $QUADRUNE_WINE_DIR"
     "$session" start || die "the Wine session did not start"

@@ -41,7 +41,7 @@ done
 
 if [ "$setup" = 1 ]; then
     [ -x "$repo/scripts/setup.sh" ] || die "scripts/setup.sh is missing"
-    "$repo/scripts/setup.sh"
+    "$repo/scripts/setup.sh" play
 fi
 
 if [ "$compile" = 1 ]; then

@@ -1,15 +1,18 @@
 #!/usr/bin/env bash
-# The release command: builds the game for Windows (preset release: stripped Release build in
-# build/release), checks the shipped binaries and the zip, and puts the release artifacts into
-# dist/ of the checkout: the portable zip, the per-user installer and their SHA-256 sums.
-# Works from any folder.
+# The release command: builds the game for Windows from scratch (preset release: stripped
+# Release build in build/release), checks the shipped binaries and the zip, and puts the release
+# artifacts into dist/ of the checkout: the portable zip, the per-user installer and their
+# SHA-256 sums, which it prints. Works from any folder.
 #
 #   scripts/release.sh [--no-setup]
 #
 #   --no-setup   skip scripts/setup.sh (the packages are known to be there)
 #
-# The installer's round trip under Wine is part of the test command (scripts/test.sh), which
-# builds the same installer in build/windows.
+# The build is reproducible: every date in it is the time of the last commit
+# (SOURCE_DATE_EPOCH, or that variable when it is set), so the same commit gives the same bytes
+# in any folder, at any time, under any umask, and a download can be checked by building it
+# again and comparing SHA256SUMS. The installer's round trip under Wine is part of the test
+# command (scripts/test.sh), which builds the same installer in build/windows.
 set -euo pipefail
 
 repo=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -24,7 +27,7 @@ setup=1
 for arg in "$@"; do
     case $arg in
     --no-setup) setup=0 ;;
-    -h | --help) sed -n '2,13p' "${BASH_SOURCE[0]}" | sed 's/^# \{0,1\}//'; exit 0 ;;
+    -h | --help) sed -n '2,16p' "${BASH_SOURCE[0]}" | sed 's/^# \{0,1\}//'; exit 0 ;;
     *) die "unknown option '$arg' (try --help)" ;;
     esac
 done
@@ -37,8 +40,19 @@ exec </dev/null
 if [ "$setup" -eq 1 ]; then
     "$repo/scripts/setup.sh" || die "setup failed"
 fi
-# Only this build's artifacts: an older version's would otherwise be shipped beside them.
-rm -rf -- "$BUILD/dist"
+
+# The linker stamps the binaries and the zip dates its entries with this time. Read at build
+# time, so the tree is built afresh: a binary linked under another commit's time would stay.
+if [ -z "${SOURCE_DATE_EPOCH:-}" ]; then
+    SOURCE_DATE_EPOCH=$(git -C "$repo" log -1 --format=%ct 2>/dev/null) ||
+        die "not a git checkout: set SOURCE_DATE_EPOCH to the release's time (seconds since 1970)"
+    if [ -n "$(git -C "$repo" status --porcelain --untracked-files=no)" ]; then
+        say "the checkout differs from its last commit: these files are not what a clone of it builds"
+    fi
+fi
+[[ $SOURCE_DATE_EPOCH =~ ^[0-9]+$ ]] || die "SOURCE_DATE_EPOCH is not a number of seconds: '$SOURCE_DATE_EPOCH'"
+export SOURCE_DATE_EPOCH
+rm -rf -- "$BUILD"
 cmake --preset "$PRESET" >/dev/null || die "configure failed (cmake --preset $PRESET)"
 cmake --build --preset "$PRESET" -j "$(nproc)" || die "build failed (cmake --build --preset $PRESET)"
 
@@ -66,7 +80,7 @@ check() {
 check "$repo/tests/ship/check_pe.sh" "$objdump" "$BUILD/bin/quadrune.exe" "$BUILD/bin/mh.dll"
 check "$repo/tests/ship/check_resources.sh" "$objdump" "$BUILD/bin/quadrune.exe" "$version"
 check python3 "$repo/tests/ship/check_zip.py" "$zip" "$BUILD/bin/quadrune.exe" "$BUILD/bin/mh.dll" \
-    "$repo/README.md" "$repo/LICENSE"
+    "$repo/windows/installer/README.txt" "$repo/LICENSE"
 
 # ---- dist/ ----
 rm -rf -- "$DIST"
@@ -74,5 +88,7 @@ mkdir -p "$DIST"
 cp -- "$zip" "$setup_exe" "$DIST/"
 (cd "$DIST" && sha256sum -- "$(basename "$zip")" "$(basename "$setup_exe")" >SHA256SUMS)
 
-say "Quadrune $version in $DIST:"
+say "Quadrune $version in $DIST, built at $(date -u -d "@$SOURCE_DATE_EPOCH" '+%Y-%m-%d %H:%M:%S UTC'):"
 (cd "$DIST" && stat -c '  %9s  %n' -- "$(basename "$zip")" "$(basename "$setup_exe")" SHA256SUMS) >&2
+say "SHA256SUMS:"
+cat "$DIST/SHA256SUMS"

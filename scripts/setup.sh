@@ -1,24 +1,47 @@
 #!/usr/bin/env bash
-# Installs the Debian packages that the build, the tests and the tools need, when missing.
-# Quiet and quick when everything is there; as root, or through sudo otherwise.
+# Installs the Debian packages of one set, when missing: "play" for building and playing the
+# game (natively, and under Wine with play.sh --wine), "test" (the default) for everything the
+# build, the tests and the tools need. Quiet and quick when everything is there; as root, or
+# through sudo otherwise.
+#
+#   scripts/setup.sh [play|test]
 set -euo pipefail
 
-# The one list: add a package here when the build or a test comes to need it.
-PACKAGES=(
-    # native build and tests
-    cmake ninja-build g++ gcc python3
-    googletest libgtest-dev libgmock-dev libbenchmark-dev libssl-dev
-    # fuzzing: clang 14 and its runtime, which holds libFuzzer
-    clang libclang-rt-14-dev
-    # Windows cross build
+# The lists: add a package to the set whose command comes to need it.
+PLAY_PACKAGES=(
+    # building: Python draws the icons; the Windows preset configures its tests, which take
+    # GoogleTest from its sources
+    cmake ninja-build g++ gcc python3 googletest
+    # the native Linux program
+    pkg-config libgtk-3-dev libx11-dev libxi-dev libxrandr-dev
+    # the Windows program, cross-compiled
     g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
-    # Windows tests: Wine on a virtual X display, and tools to look at it
-    wine wine64 xvfb x11-utils xdotool imagemagick
+    # Wine on a virtual X display, and tools to look at it
+    wine wine64 xvfb x11-utils xdotool
     # the X libraries Wine's display driver loads at run time (only recommended by Wine)
     libxrender1 libxcursor1 libxrandr2 libxi6 libxcomposite1 libxinerama1 libxxf86vm1 libxfixes3
-    # icons and installer
-    icoutils nsis
 )
+TEST_PACKAGES=(
+    "${PLAY_PACKAGES[@]}"
+    # native tests and benchmarks
+    libgtest-dev libgmock-dev libbenchmark-dev libssl-dev
+    # fuzzing: clang 14 and its runtime, which holds libFuzzer
+    clang libclang-rt-14-dev
+    # the native Linux program's tests: synthetic input, and a session bus of their own
+    # (dbus-daemon holds dbus-run-session)
+    libxtst-dev dbus dbus-daemon
+    # pictures, icons and installer
+    imagemagick icoutils nsis
+    # checks of the Linux package
+    desktop-file-utils appstream lintian dpkg-dev fakeroot
+)
+
+case ${1:-test} in
+play) PACKAGES=("${PLAY_PACKAGES[@]}") ;;
+test) PACKAGES=("${TEST_PACKAGES[@]}") ;;
+-h | --help) sed -n '2,7p' "${BASH_SOURCE[0]}" | sed 's/^# \{0,1\}//'; exit 0 ;;
+*) echo "setup: unknown set '$1' (play or test)" >&2; exit 2 ;;
+esac
 
 # dpkg-query fails on a package it has never heard of: that one is simply missing.
 installed=" $({ dpkg-query -W -f='${db:Status-Abbrev} ${Package}\n' "${PACKAGES[@]}" 2>/dev/null || true; } |

@@ -64,7 +64,7 @@ failed_names() {
 }
 
 note "setup"
-if ! "$repo/scripts/setup.sh"; then
+if ! "$repo/scripts/setup.sh" test; then
     echo "quadrune tests: setup failed"
     exit 1
 fi

@@ -2,10 +2,11 @@
 # Private Wine session of one build tree: prefix, Xvfb display, persistent wineserver and one
 # virtual desktop with a taskbar, shared by every Windows test of that tree.
 #
-#   scripts/wine-session.sh start   start it, or reuse a live one
+#   scripts/wine-session.sh start   start it, or reuse a live one; returns once the desktop
+#                                   and its taskbar are drawn
 #   scripts/wine-session.sh stop    end what start started, and nothing else
 #   scripts/wine-session.sh env     print the exports of the live session, for eval
-#   scripts/wine-session.sh status  exit 0 when the session is live
+#   scripts/wine-session.sh status  print one line: live on which display, or not; exit 0 when live
 #
 # The session lives in $QUADRUNE_WINE_DIR (default: build/windows/wine of this checkout):
 # prefix/ is the Wine prefix, session.env records what was started, logs/ the output of the
@@ -16,6 +17,7 @@ readonly DESKTOP_NAME=shell
 readonly DESKTOP_SIZE=1024x768
 readonly XVFB_SCREEN=${DESKTOP_SIZE}x24
 readonly DLL_OVERRIDES='mscoree,mshtml=;winemenubuilder.exe=d'
+readonly TASKBAR_PROBE=6    # a row this far above the bottom crosses the taskbar
 
 # Bounded waits, in tenths of a second.
 readonly XVFB_WAIT=100
@@ -219,14 +221,31 @@ desktop_shown() {
     [[ $windows == *"\"$DESKTOP_NAME - Wine desktop\""* ]]
 }
 
+# The colours of one row of the screen, one per line.
+row_colours() {
+    timeout 5 import -display "$DISPLAY" -window root -crop "${DESKTOP_SIZE%x*}x1+0+$1" png:- 2>/dev/null |
+        convert - -unique-colors txt:- 2>/dev/null | awk 'NR > 1 { print $3 }'
+}
+
+# The window appears before Wine paints it: the desktop's colour fills its top row, and the
+# taskbar along the bottom shows none of it once it is drawn.
+taskbar_drawn() {
+    local desktop bottom
+    desktop_shown || return 1
+    desktop=$(row_colours 0) || return 1
+    [ "$(wc -l <<<"$desktop")" -eq 1 ] && [ "$desktop" != '#000000' ] || return 1
+    bottom=$(row_colours $((${DESKTOP_SIZE#*x} - TASKBAR_PROBE))) || return 1
+    [ -n "$bottom" ] && ! grep -qxF -- "$desktop" <<<"$bottom" && [ "$bottom" != '#000000' ]
+}
+
 start_desktop() {
     local pid
     setsid wine explorer.exe "/desktop=$DESKTOP_NAME,$DESKTOP_SIZE" \
         </dev/null >>"$logs/explorer.log" 2>&1 9>&- &
     pid=$!
     record "QUADRUNE_EXPLORER_PID=$pid"
-    wait_for "$DESKTOP_WAIT" "$pid" desktop_shown && return 0
-    say "the virtual desktop did not appear"
+    wait_for "$DESKTOP_WAIT" "$pid" taskbar_drawn && return 0
+    say "the virtual desktop and its taskbar were not drawn"
     show_log "$logs/explorer.log"
     return 1
 }
@@ -303,7 +322,12 @@ env)
     grep '^export ' "$state"
     ;;
 status)
-    is_live
+    if is_live; then
+        echo "wine-session: live on display $DISPLAY, in $dir"
+    else
+        echo "wine-session: not running, in $dir"
+        exit 1
+    fi
     ;;
 *)
     echo "usage: $0 start|stop|env|status" >&2

@@ -1,11 +1,14 @@
-// Stages the tray icon for a screenshot: plays the real game until rows have been cleared,
-// then holds a picture of the game in play still while a script captures the screen.
+// Stages the tray icon for the screenshots: plays the real game until rows have been cleared,
+// films some pieces played at a watchable pace, then holds a picture of the game in play still
+// while a script captures the screen.
 //
 //   quadrune_tray_shot.exe <release-file> [max-pieces]
 //
-// Prints "ready" once the icon shows a falling piece over settled cells with the gauges,
-// and keeps that picture until <release-file> exists (at most RELEASE_WAIT); then it closes
-// the game. Exit code 0 when a picture was held and the game closed, 1 otherwise.
+// While filming it prints each new picture of the icon as it was read from the screen:
+// "frame <milliseconds since the first frame> <256 RRGGBB pixels, row by row>". It prints
+// "ready" once the icon shows a falling piece over settled cells with the gauges, and keeps
+// that picture until <release-file> exists (at most RELEASE_WAIT); then it closes the game.
+// Exit code 0 when a picture was held and the game closed, 1 otherwise.
 #include <windows.h>
 #include <tlhelp32.h>
 
@@ -38,6 +41,12 @@ constexpr int WANTED_STACK_ROW = 12;   // some settled cell at or above this row
 // The pointer over band 5: a new piece stays in column 5, where it spawns.
 constexpr int POINTER_X = 560;
 constexpr int POINTER_Y = 384;
+// The film: at least this many pieces and one cleared row, at most the other many pieces;
+// keys a little apart, then the piece falls a while in its column before it is dropped.
+constexpr int FILM_MIN_PIECES = 6;
+constexpr int FILM_MAX_PIECES = 16;
+constexpr DWORD FILM_KEY_MS = 140;
+constexpr DWORD FILM_FALL_MS = 900;
 
 constexpr uint32_t BLACK = 0x000000;
 constexpr uint32_t WHITE = 0xFFFFFF;
@@ -295,9 +304,92 @@ bool IsShowPicture(const TrayPicture& picture, bool wantGauge)
            (!wantGauge || FineSteps(picture) + CoarseSteps(picture) > 0);
 }
 
+// ---- filming ----
+
+bool filming = false;
+bool filmedClear = false;
+uint32_t filmStart = 0;
+TrayPicture lastFrame;
+
+// Prints the picture as a frame when it is the game's and differs from the last one.
+void Film(const TrayPicture& picture)
+{
+    if (!filming || !IsGamePicture(picture) || picture == lastFrame)
+        return;
+    if (lastFrame == TrayPicture{})
+        filmStart = Now();
+    lastFrame = picture;
+    filmedClear = filmedClear || CountColour(picture, RED, 0, WELL_COLUMNS) > 0;
+    std::printf("frame %lu ", static_cast<unsigned long>(Now() - filmStart));
+    for (uint32_t pixel : picture.pixels)
+        std::printf("%06lX", static_cast<unsigned long>(pixel));
+    std::printf("\n");
+}
+
+// Passes the time reading the icon, filming each change.
+void Watch(DWORD ms)
+{
+    const uint32_t start = Now();
+    while (Now() - start < ms) {
+        Film(ReadTraySlot());
+        Pause(POLL_MS);
+    }
+}
+
+// As PlayMove, slow enough to follow: each key shows, and the piece falls before the drop.
+void PlayMoveSlowly(GameProcess& game, const Move& move)
+{
+    for (int t = 0; t < move.turns; t++) {
+        game.Post(WM_HOOK_KEY, VK_UP);
+        Watch(FILM_KEY_MS);
+    }
+    for (int s = 0; s < std::abs(move.shift); s++) {
+        game.Post(WM_HOOK_KEY, move.shift > 0 ? VK_RIGHT : VK_LEFT);
+        Watch(FILM_KEY_MS);
+    }
+    Watch(FILM_FALL_MS);
+    game.Post(WM_HOOK_KEY, VK_SPACE);
+}
+
 bool FileExists(const std::string& path)
 {
     return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+// Enough play behind to show: the gauges moved, and settled cells make a stack.
+bool IsLivelyEnough(const TrayPicture& picture)
+{
+    return FineSteps(picture) + 10 * CoarseSteps(picture) >= WANTED_FINE_STEPS &&
+           static_cast<int>(SettledCells(picture).size()) >= WANTED_SETTLED &&
+           SettledCellsAtOrAbove(picture, WANTED_STACK_ROW) > 0;
+}
+
+// Plays the fresh piece of `picture` and waits for the next one, which it leaves in `picture`.
+// False when the piece was lost from sight or the next one did not come.
+bool PlayOnePiece(GameProcess& game, TrayPicture* picture, bool slowly)
+{
+    Piece piece;
+    auto fresh = [&](const TrayPicture& p) {
+        Film(p);
+        return IsFreshPiece(p, &piece);
+    };
+    if (!WaitForPicture(fresh, PIECE_WAIT, picture))
+        return false;
+    const std::vector<int> settled = SettledCells(*picture);
+    const Move move = ChooseMove(piece, settled);
+    if (!move.found)
+        return false;
+    if (slowly)
+        PlayMoveSlowly(game, move);
+    else
+        PlayMove(game, move);
+    // The landing changes the settled cells; then the next piece comes in at the top.
+    return WaitForPicture(
+        [&](const TrayPicture& p) {
+            Film(p);
+            return SettledCells(p) != settled && IsFreshPiece(p, &piece);
+        },
+        PIECE_WAIT, picture);
 }
 
 int Fail(GameProcess& game, const char* why)
@@ -325,34 +417,27 @@ int main(int argc, char** argv)
     if (!game.Start(GameProgram()) || game.WaitForWindow(START_WAIT) == nullptr)
         return Fail(game, "the game did not start");
 
-    int pieces = 0;
     TrayPicture picture;
     Piece piece;
     if (!WaitForPicture([&](const TrayPicture& p) { return IsFreshPiece(p, &piece); }, START_WAIT,
                         &picture))
         return Fail(game, "no picture of the game in the tray");
-    for (; pieces < maxPieces; pieces++) {
-        if (FineSteps(picture) + 10 * CoarseSteps(picture) >= WANTED_FINE_STEPS &&
-            static_cast<int>(SettledCells(picture).size()) >= WANTED_SETTLED &&
-            SettledCellsAtOrAbove(picture, WANTED_STACK_ROW) > 0)
-            break;
-        if (!WaitForPicture([&](const TrayPicture& p) { return IsFreshPiece(p, &piece); },
-                            PIECE_WAIT, &picture))
+    int pieces = 0;
+    for (; pieces < maxPieces && !IsLivelyEnough(picture); pieces++) {
+        if (!PlayOnePiece(game, &picture, false))
             return Fail(game, "lost track of the falling piece");
-        const std::vector<int> settled = SettledCells(picture);
-        const Move move = ChooseMove(piece, settled);
-        if (!move.found)
-            break;
-        PlayMove(game, move);
-        // The landing changes the settled cells; then the next piece comes in at the top.
-        if (!WaitForPicture(
-                [&](const TrayPicture& p) { return SettledCells(p) != settled && IsFreshPiece(p, &piece); },
-                PIECE_WAIT, &picture))
-            return Fail(game, "the dropped piece did not land");
     }
+    filming = true;
+    int filmed = 0;
+    for (; filmed < FILM_MAX_PIECES && (filmed < FILM_MIN_PIECES || !filmedClear); filmed++) {
+        if (!PlayOnePiece(game, &picture, true))
+            return Fail(game, "lost track of the falling piece while filming");
+    }
+    filming = false;
+    std::fflush(stdout);
     const bool wantGauge = FineSteps(picture) + CoarseSteps(picture) > 0;
-    std::printf("tray-shot: %d pieces played, fine gauge %d, coarse gauge %d\n", pieces,
-                FineSteps(picture), CoarseSteps(picture));
+    std::printf("tray-shot: %d pieces played, %d filmed, fine gauge %d, coarse gauge %d\n", pieces,
+                filmed, FineSteps(picture), CoarseSteps(picture));
 
     // Waits for a good moment, stops the game there and makes sure the tray drew it.
     std::vector<HANDLE> threads;

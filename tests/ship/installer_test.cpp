@@ -323,7 +323,7 @@ std::vector<ShippedFile> ShippedFiles()
     const std::string sources = QUADRUNE_SOURCE_DIR;
     return {{"quadrune.exe", bin + "\\quadrune.exe"},
             {"mh.dll", bin + "\\mh.dll"},
-            {"README.md", sources + "/README.md"},
+            {"README.txt", sources + "/windows/installer/README.txt"},
             {"LICENSE", sources + "/LICENSE"}};
 }
 

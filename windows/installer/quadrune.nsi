@@ -3,7 +3,7 @@
 ;
 ; Built on Linux by the quadrune_installer target (windows/installer/CMakeLists.txt):
 ;   makensis -DVERSION=1.0.0 -DBIN_DIR=<folder of quadrune.exe and mh.dll>
-;            -DREADME_FILE=<README.md> -DLICENSE_FILE=<LICENSE> -DAPP_ICON=<app.ico>
+;            -DREADME_FILE=<README.txt> -DLICENSE_FILE=<LICENSE> -DAPP_ICON=<app.ico>
 ;            -DOUTFILE=<setup.exe> quadrune.nsi
 ; Silent use: setup.exe /S installs, "<install folder>\uninstall.exe" /S uninstalls.
 
@@ -52,7 +52,7 @@ Target amd64-unicode
 !macro ForEachGameFile ACTION
     !insertmacro ${ACTION} "${GAME_EXE}" "${BIN_DIR}/quadrune.exe"
     !insertmacro ${ACTION} "mh.dll" "${BIN_DIR}/mh.dll"
-    !insertmacro ${ACTION} "README.md" "${README_FILE}"
+    !insertmacro ${ACTION} "README.txt" "${README_FILE}"
     !insertmacro ${ACTION} "LICENSE" "${LICENSE_FILE}"
 !macroend
 
@@ -64,6 +64,8 @@ InstallDir "$LOCALAPPDATA\Programs\Quadrune"
 ; A second install goes where the first one went.
 InstallDirRegKey HKCU "${UNINSTALL_KEY}" "InstallLocation"
 SetCompressor /SOLID lzma
+; No file times in the installer: the same files make the same setup.exe whenever it is built.
+SetDateSave off
 ManifestDPIAware true
 ManifestSupportedOS all
 BrandingText "${PRODUCT} ${VERSION}"
