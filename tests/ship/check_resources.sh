@@ -43,7 +43,8 @@ expect 14 107 "icon group 107 (application)"
 expect 14 129 "icon group 129 (paused)"
 absent 14 108 "icon group 108"
 icons=$(printf '%s\n' "$pairs" | awk '$1 == 3' | wc -l)
-if [ "$icons" -eq 4 ]; then echo "ok: 4 icon images"; else echo "WRONG: $icons icon images, not 4"; status=1; fi
+# Application: 32 and 16; paused: 48, 40, 32, 24, 20 and 16.
+if [ "$icons" -eq 8 ]; then echo "ok: 8 icon images"; else echo "WRONG: $icons icon images, not 8"; status=1; fi
 expect 16 1 "version resource"
 expect 24 1 "manifest"
 

@@ -176,10 +176,23 @@ TEST_F(TrayIconTest, RefreshHandsOverTheGameAndThenDestroysIt)
     EXPECT_FALSE(IconIsAlive(call.record.hIcon)) << "the composed icon outlived the refresh";
 }
 
-TEST_F(TrayIconTest, RefreshWhilePausedInstallsThePausedIconAndKeepsIt)
+// The paused icon's image at `size`, straight from the resources.
+IconPixels PausedImage(int size)
 {
-    HICON pausedIcon = LoadIconA(appInstance, MAKEINTRESOURCEA(ICON_PAUSED));
-    ASSERT_NE(pausedIcon, nullptr);
+    HICON icon = static_cast<HICON>(
+        LoadImageA(GetModuleHandleA(nullptr), MAKEINTRESOURCEA(ICON_PAUSED), IMAGE_ICON, size, size, 0));
+    std::string problem;
+    IconPixels pixels = ReadIconPixels(icon, size, problem);
+    EXPECT_EQ(problem, "");
+    DestroyIcon(icon);
+    return pixels;
+}
+
+// The paused icon is handed over at the tray's size (16 here), its own 16x16 image rather
+// than the 32x32 one shrunk, and kept alive for the next paused refresh.
+TEST_F(TrayIconTest, RefreshWhilePausedInstallsThePausedIconAtTheTraySizeAndKeepsIt)
+{
+    ASSERT_EQ(TrayIconSize(), PICTURE_SIZE) << "the session is not at 100%";
     ASSERT_TRUE(TrayAddIcon(window, TRAY_ICON_ID, nullptr, ""));
     shellCalls.clear();
 
@@ -190,17 +203,63 @@ TEST_F(TrayIconTest, RefreshWhilePausedInstallsThePausedIconAndKeepsIt)
     RefreshTrayIcon(window);
 
     ASSERT_EQ(shellCalls.size(), 3u);
+    const HICON pausedIcon = shellCalls[0].record.hIcon;
+    ASSERT_NE(pausedIcon, nullptr);
     for (size_t i = 0; i < 2; i++) {
         SCOPED_TRACE("paused refresh " + std::to_string(i));
         EXPECT_EQ(shellCalls[i].message, static_cast<DWORD>(NIM_MODIFY));
         EXPECT_EQ(shellCalls[i].record.hIcon, pausedIcon);
         EXPECT_TRUE(shellCalls[i].answer);
     }
-    EXPECT_TRUE(IconIsAlive(pausedIcon)) << "the shared paused icon must never be destroyed";
+    EXPECT_TRUE(IconIsAlive(pausedIcon)) << "the kept paused icon must not be destroyed";
+    std::string problem;
+    IconPixels handedOver = ReadIconPixels(pausedIcon, 16, problem);
+    EXPECT_EQ(problem, "");
+    IconPixels image16 = PausedImage(16);
+    EXPECT_EQ(handedOver.colour, image16.colour);
+    EXPECT_EQ(handedOver.opaque, image16.opaque);
     // Resumed: the game is shown again, not the paused icon.
     EXPECT_NE(shellCalls[2].record.hIcon, pausedIcon);
     EXPECT_EQ(PictureText(shellCalls[2].picture), PictureText(PaintPicture()));
     EXPECT_TRUE(shellCalls[2].answer);
+}
+
+// The shell lost the icon without a "TaskbarCreated": the refresh that finds it gone adds
+// it again, with the click message, the empty tip and the picture of that refresh, and
+// the next refresh is a plain update again.
+TEST_F(TrayIconTest, AFailedUpdateAddsTheIconAgain)
+{
+    for (int32_t pausedNow : {0, 1}) {
+        SCOPED_TRACE(pausedNow != 0 ? "paused" : "running");
+        ASSERT_TRUE(TrayAddIcon(window, TRAY_ICON_ID, nullptr, ""));
+        ASSERT_TRUE(TrayDeleteIcon(window, TRAY_ICON_ID));
+        paused = pausedNow;
+        shellCalls.clear();
+
+        RefreshTrayIcon(window);
+        RefreshTrayIcon(window);
+
+        ASSERT_EQ(shellCalls.size(), 3u);
+        EXPECT_EQ(shellCalls[0].message, static_cast<DWORD>(NIM_MODIFY));
+        EXPECT_FALSE(shellCalls[0].answer);
+        const ShellCall& add = shellCalls[1];
+        EXPECT_EQ(add.message, static_cast<DWORD>(NIM_ADD));
+        EXPECT_TRUE(add.answer);
+        EXPECT_EQ(add.record.uFlags, static_cast<UINT>(NIF_MESSAGE | NIF_ICON | NIF_TIP));
+        EXPECT_EQ(add.record.uCallbackMessage, WM_TRAY_NOTIFY);
+        EXPECT_STREQ(add.record.szTip, "");
+        EXPECT_EQ(add.record.hIcon, shellCalls[0].record.hIcon);
+        ASSERT_TRUE(add.iconAlive);
+        if (pausedNow == 0) {
+            EXPECT_EQ(PictureText(add.picture), PictureText(PaintPicture()));
+            EXPECT_FALSE(IconIsAlive(add.record.hIcon)) << "the composed icon outlived the refresh";
+        } else {
+            EXPECT_TRUE(IconIsAlive(add.record.hIcon)) << "the kept paused icon was destroyed";
+        }
+        EXPECT_EQ(shellCalls[2].message, static_cast<DWORD>(NIM_MODIFY));
+        EXPECT_TRUE(shellCalls[2].answer) << "the icon is back: updates succeed again";
+        TrayDeleteIcon(window, TRAY_ICON_ID);
+    }
 }
 
 // ---- what the shell draws ----
@@ -325,9 +384,12 @@ TEST_F(TrayIconTest, TheShellShowsWhatEachRefreshInstalls)
     std::vector<Colour> gameColour(std::begin(game.colour), std::end(game.colour));
     std::vector<bool> gameOpaque(std::begin(game.opaque), std::end(game.opaque));
 
-    // LoadIconA gives the 32x32 image; the shell draws it at 16x16. Drawn the same way on
-    // black and on white, the pixels that agree are the opaque ones.
-    IconPixels pausedImage = DrawnAt16(LoadIconA(appInstance, MAKEINTRESOURCEA(ICON_PAUSED)));
+    // The paused icon's own 16x16 image, drawn the same way on black and on white: the
+    // pixels that agree are the opaque ones.
+    HICON paused16 = static_cast<HICON>(
+        LoadImageA(appInstance, MAKEINTRESOURCEA(ICON_PAUSED), IMAGE_ICON, 16, 16, 0));
+    IconPixels pausedImage = DrawnAt16(paused16);
+    DestroyIcon(paused16);
     int redPixels = 0;
     for (size_t i = 0; i < pausedImage.colour.size(); i++)
         redPixels += pausedImage.opaque[i] && pausedImage.colour[i] == COLOUR_RED ? 1 : 0;
