@@ -1,7 +1,5 @@
 // End to end: lock and sleep pause the game and coming back leaves it paused; the hook
 // library renews its hooks after unlock and the keys still arrive.
-#include <wtsapi32.h>
-
 #include "tests/e2e/game_fixture.h"
 
 namespace {
@@ -35,6 +33,20 @@ protected:
         EXPECT_TRUE(WaitForPicture(IsGamePicture, AT_ONCE, &picture)) << Describe(picture);
     }
 
+    // Away pauses at once, without waiting for a fall step; back leaves the game paused
+    // through more than two fall steps, until the player resumes it.
+    void ExpectAwayPausesAndBackLeavesIt(UINT message, WPARAM away, WPARAM back)
+    {
+        TrayPicture picture = WaitForNextStep(LaunchAndWaitForFirstPicture());
+        const uint32_t stepSeen = Now();
+        game.Post(message, away);
+        EXPECT_TRUE(WaitForPaused(AT_ONCE, &picture)) << Describe(picture);
+        EXPECT_LT(Now() - stepSeen, FALL_STEP - 100) << "the paused icon waited for a fall step";
+        game.Post(message, back);
+        ExpectStaysPaused();
+        ExpectResumesByKey();
+    }
+
     // The hook library's hidden window in the game's process.
     HWND HookWatchWindow()
     {
@@ -49,52 +61,30 @@ protected:
     }
 };
 
-struct AwayCase {
-    const char* name;
-    UINT message;
-    WPARAM away;
-    WPARAM back;
-};
-
-const AwayCase AWAY_CASES[] = {
-    {"lock and unlock", WM_WTSSESSION_CHANGE, WTS_SESSION_LOCK, WTS_SESSION_UNLOCK},
-    {"suspend and resume", WM_POWERBROADCAST, PBT_APMSUSPEND, PBT_APMRESUMEAUTOMATIC},
-};
-
-TEST_F(Away, LockAndSuspendShowThePausedIconAtOnceAndComingBackLeavesItPaused)
+TEST_F(Away, LockShowsThePausedIconAtOnceAndUnlockLeavesItPaused)
 {
-    for (const AwayCase& c : AWAY_CASES) {
-        SCOPED_TRACE(c.name);
-        TrayPicture picture = WaitForNextStep(LaunchAndWaitForFirstPicture());
-        const uint32_t stepSeen = Now();
-
-        game.Post(c.message, c.away);
-        EXPECT_TRUE(WaitForPaused(AT_ONCE, &picture)) << Describe(picture);
-        EXPECT_LT(Now() - stepSeen, FALL_STEP - 100) << "the paused icon waited for a fall step";
-        game.Post(c.message, c.back);
-        ExpectStaysPaused();
-        ExpectResumesByKey();
-        game.Stop();
-        WaitForPicture(IsBlank, EXIT_WAIT);
-    }
+    ExpectAwayPausesAndBackLeavesIt(WM_WTSSESSION_CHANGE, WTS_SESSION_LOCK, WTS_SESSION_UNLOCK);
 }
 
-TEST_F(Away, AGamePausedBeforeStaysPaused)
+TEST_F(Away, SuspendShowsThePausedIconAtOnceAndResumeLeavesItPaused)
 {
-    for (const AwayCase& c : AWAY_CASES) {
-        SCOPED_TRACE(c.name);
-        LaunchAndWaitForFirstPicture();
-        game.Post(WM_HOOK_KEY, VK_PAUSE);
-        TrayPicture picture;
-        ASSERT_TRUE(WaitForPaused(AT_ONCE, &picture)) << Describe(picture);
+    ExpectAwayPausesAndBackLeavesIt(WM_POWERBROADCAST, PBT_APMSUSPEND, PBT_APMRESUMEAUTOMATIC);
+}
 
-        game.Post(c.message, c.away);
-        game.Post(c.message, c.back);
-        ExpectStaysPaused();
-        ExpectResumesByKey();
-        game.Stop();
-        WaitForPicture(IsBlank, EXIT_WAIT);
-    }
+// A pause that toggled would resume a game the player had paused.
+TEST_F(Away, AGamePausedBeforeStaysPausedThroughLockAndSuspend)
+{
+    LaunchAndWaitForFirstPicture();
+    game.Post(WM_HOOK_KEY, VK_PAUSE);
+    TrayPicture picture;
+    ASSERT_TRUE(WaitForPaused(AT_ONCE, &picture)) << Describe(picture);
+
+    game.Post(WM_WTSSESSION_CHANGE, WTS_SESSION_LOCK);
+    game.Post(WM_POWERBROADCAST, PBT_APMSUSPEND);
+    game.Post(WM_POWERBROADCAST, PBT_APMRESUMEAUTOMATIC);
+    game.Post(WM_WTSSESSION_CHANGE, WTS_SESSION_UNLOCK);
+    ExpectStaysPaused();
+    ExpectResumesByKey();
 }
 
 // The renewal is told by the game's own trace; a real Pause key pressed afterwards still

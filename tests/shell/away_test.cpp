@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "core/board.h"
 #include "core/shapes.h"
 #include "windows/hook/hook_messages.h"
 #include "tests/shell/shell_fixture.h"
@@ -59,8 +60,9 @@ TEST_F(AwayTest, LockAndSuspendPauseAndComingBackLeavesThePause)
         EXPECT_EQ(paused, c.pausedAfter);
         EXPECT_EQ(fake.calls, c.refreshed ? Calls{"refresh"} : Calls{});
         // The refresh already shows the paused icon, as after the Pause key.
-        if (c.refreshed)
+        if (c.refreshed) {
             EXPECT_EQ(pausedAtRefresh, std::vector<int32_t>{1});
+        }
         EXPECT_EQ(pieceX, 5);
         EXPECT_EQ(pieceY, 5);
         fake.onRefresh = nullptr;

@@ -4,6 +4,7 @@
 
 #include <windows.h>
 
+#include <cstdio>
 #include <cstring>
 #include <iterator>
 #include <string>
@@ -222,6 +223,39 @@ TEST_F(TrayIconTest, RefreshWhilePausedInstallsThePausedIconAtTheTraySizeAndKeep
     EXPECT_NE(shellCalls[2].record.hIcon, pausedIcon);
     EXPECT_EQ(PictureText(shellCalls[2].picture), PictureText(PaintPicture()));
     EXPECT_TRUE(shellCalls[2].answer);
+}
+
+// Whatever the session's scaling: the game and the paused icon go to the shell at the size
+// the taskbar draws its icons, the game as the scaled picture, the paused icon as its own
+// image of that size.
+TEST_F(TrayIconTest, RefreshHandsOverBothIconsAtTheTaskbarsSize)
+{
+    ASSERT_TRUE(TrayAddIcon(window, TRAY_ICON_ID, nullptr, ""));
+    LoadWell({"#..#......", "**********", ".#########"});
+    shape = SHAPE_L;
+    pieceY = 7;
+    nextShape = SHAPE_O;
+    score = 12345;
+    const int size = TrayIconSize();
+    std::printf("tray icon size in this session: %d px\n", size);
+    shellCalls.clear();
+    RefreshTrayIcon(window);
+    paused = 1;
+    RefreshTrayIcon(window);
+
+    ASSERT_EQ(shellCalls.size(), 2u);
+    ASSERT_TRUE(shellCalls[0].iconAlive);
+    EXPECT_EQ(shellCalls[0].pictureProblem, "");
+    EXPECT_EQ(shellCalls[0].iconSize, size);
+    const ScaledPicture expected = ScalePicture(PaintPicture(), size);
+    EXPECT_EQ(shellCalls[0].pixels.colour, expected.colour);
+    EXPECT_EQ(shellCalls[0].pixels.opaque, expected.opaque);
+
+    ASSERT_TRUE(shellCalls[1].iconAlive);
+    EXPECT_EQ(shellCalls[1].iconSize, size);
+    const IconPixels pausedImage = PausedImage(size);
+    EXPECT_EQ(shellCalls[1].pixels.colour, pausedImage.colour);
+    EXPECT_EQ(shellCalls[1].pixels.opaque, pausedImage.opaque);
 }
 
 // The shell lost the icon without a "TaskbarCreated": the refresh that finds it gone adds
