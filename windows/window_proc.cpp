@@ -1,4 +1,4 @@
-// The hidden game window's messages: timer, hook input, tray clicks, lock and sleep, the close question, shutdown.
+// The hidden game window's messages: timer, hook input, tray clicks, the close question, shutdown.
 #include <windows.h>
 
 #include <cstdio>

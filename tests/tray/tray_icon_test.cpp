@@ -5,6 +5,7 @@
 #include <windows.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <iterator>
 #include <string>
@@ -332,25 +333,28 @@ ScreenShot TakeScreenShot(RECT area)
     return shot;
 }
 
-// True when the opaque pixels of a 16x16 image are on the screen at (x, y) of the shot.
-bool ShowsAt(const ScreenShot& shot, int x, int y, const std::vector<Colour>& colour, const std::vector<bool>& opaque)
+// True when the opaque pixels of a square image (16x16 unless `size` says otherwise) are
+// on the screen at (x, y) of the shot.
+bool ShowsAt(const ScreenShot& shot, int x, int y, const std::vector<Colour>& colour, const std::vector<bool>& opaque,
+             int size = PICTURE_SIZE)
 {
-    for (int i = 0; i < PICTURE_PIXELS; i++)
-        if (opaque[static_cast<size_t>(i)] && shot.At(x + i % 16, y + i / 16) != colour[static_cast<size_t>(i)])
+    for (int i = 0; i < size * size; i++)
+        if (opaque[static_cast<size_t>(i)] && shot.At(x + i % size, y + i / size) != colour[static_cast<size_t>(i)])
             return false;
     return true;
 }
 
 // Where the shell shows the image, polled for a few seconds; {-1, -1} when nowhere.
-POINT WaitUntilShown(RECT area, const std::vector<Colour>& colour, const std::vector<bool>& opaque)
+POINT WaitUntilShown(RECT area, const std::vector<Colour>& colour, const std::vector<bool>& opaque,
+                     int size = PICTURE_SIZE)
 {
     for (int tries = 0; tries < 250; tries++) {
         ScreenShot shot = TakeScreenShot(area);
         int width = area.right - area.left;
         int height = area.bottom - area.top;
-        for (int y = 0; y + 16 <= height; y++)
-            for (int x = 0; x + 16 <= width; x++)
-                if (ShowsAt(shot, x, y, colour, opaque))
+        for (int y = 0; y + size <= height; y++)
+            for (int x = 0; x + size <= width; x++)
+                if (ShowsAt(shot, x, y, colour, opaque, size))
                     return POINT{x, y};
         Sleep(20);
     }
@@ -442,6 +446,33 @@ TEST_F(TrayIconTest, TheShellShowsWhatEachRefreshInstalls)
     paused = 0;
     RefreshTrayIcon(window);
     EXPECT_TRUE(WaitUntilShownAt(area, at, gameColour, gameOpaque)) << "resuming did not bring the game back";
+}
+
+// The taskbar draws the game at its own icon size, unscaled: pixel for pixel the scaled
+// picture, every cell a solid block. Run in the usual session (16 px) and in one whose
+// prefix is at 200% (QUADRUNE_WINE_DPI=192: 32 px, 2x2 blocks).
+TEST_F(TrayIconTest, TheTaskbarShowsTheGameCrispAtItsSize)
+{
+    HWND taskbar = FindWindowA("Shell_TrayWnd", nullptr);
+    ASSERT_NE(taskbar, nullptr) << "no notification area in this session";
+    RECT area{};
+    GetWindowRect(taskbar, &area);
+    const int size = TrayIconSize();
+    if (const char* dpi = std::getenv("QUADRUNE_WINE_DPI")) {
+        ASSERT_EQ(size, IconSizeForDpi(std::atoi(dpi))) << "the session is not at " << dpi << " dpi";
+    }
+    ASSERT_TRUE(TrayAddIcon(window, TRAY_ICON_ID, nullptr, ""));
+
+    LoadWell({"##.#..#.##", "*#.##.#.#.", "**********", "#########."});
+    shape = SHAPE_J;
+    rotation = 1;
+    pieceY = 6;
+    nextShape = SHAPE_T;
+    score = 14321;
+    RefreshTrayIcon(window);
+    const ScaledPicture game = ScalePicture(PaintPicture(), size);
+    POINT at = WaitUntilShown(area, game.colour, game.opaque, size);
+    EXPECT_GE(at.x, 0) << "the game at " << size << " px is nowhere on the taskbar";
 }
 
 } // namespace
