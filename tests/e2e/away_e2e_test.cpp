@@ -102,10 +102,11 @@ TEST_F(Away, AfterUnlockTheHooksAreRenewedAndKeysStillArrive)
     TrayPicture picture;
     EXPECT_TRUE(WaitForPaused(AT_ONCE * 2, &picture)) << "the key did not arrive" << Describe(picture);
     ExpectStaysPaused();
-    size_t renewals = 0;
+    std::vector<std::string> renewals;
     for (const std::string& trace : game.Traces())
-        renewals += trace.find("mh.dll:") != std::string::npos ? 1 : 0;
-    EXPECT_EQ(renewals, 1u) << "one renewal, one trace line";
+        if (trace.find("mh.dll:") != std::string::npos)
+            renewals.push_back(trace);
+    EXPECT_EQ(renewals, std::vector<std::string>{RENEWED_AFTER_UNLOCK}) << "one renewal, one trace line";
 }
 
 } // namespace
