@@ -152,7 +152,8 @@ int main()
     for (int size : REFRESH_SIZES) {
         HICON perCell = ComposeTrayIconAt(size);
         HICON oneShot = ComposeFromDib(size);
-        const bool sameHere = IconBits(perCell, size) == IconBits(oneShot, size) && !IconBits(perCell, size).empty();
+        const std::vector<BYTE> perCellBits = IconBits(perCell, size);
+        const bool sameHere = perCellBits == IconBits(oneShot, size) && !perCellBits.empty();
         DestroyIcon(perCell);
         DestroyIcon(oneShot);
         std::printf("same picture from both compositions at %d px: %s\n", size, sameHere ? "yes" : "NO");

@@ -88,7 +88,8 @@ TEST_F(Faults, ARefreshAddsTheIconAgainWhenTheShellLostItSilently)
     icon.uID = TRAY_ICON_ID;
     ASSERT_TRUE(Shell_NotifyIconA(NIM_DELETE, &icon));
     ASSERT_TRUE(WaitForPicture(IsBlank, AT_ONCE, &picture)) << Describe(picture);
-    EXPECT_TRUE(WaitForPicture(IsGamePicture, NEXT_STEP_WAIT, &picture)) << "the icon stayed away" << Describe(picture);
+    EXPECT_TRUE(WaitForPicture(IsGamePicture, NEXT_STEP_WAIT, &picture))
+        << "the icon stayed away" << Describe(picture);
 
     game.Post(WM_COMMAND, CMD_EXIT);
     ExpectCleanExit();

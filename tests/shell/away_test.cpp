@@ -41,12 +41,14 @@ TEST_F(AwayTest, LockAndSuspendPauseAndComingBackLeavesThePause)
         {"lock leaves a paused game paused", WM_WTSSESSION_CHANGE, WTS_SESSION_LOCK, 1, 1, true, 0},
         {"unlock does not resume", WM_WTSSESSION_CHANGE, WTS_SESSION_UNLOCK, 1, 1, false, 0},
         {"unlock leaves a running game running", WM_WTSSESSION_CHANGE, WTS_SESSION_UNLOCK, 0, 0, false, 0},
-        {"a console disconnect changes nothing", WM_WTSSESSION_CHANGE, WTS_CONSOLE_DISCONNECT, 0, 0, false, 0},
+        {"a console disconnect changes nothing", WM_WTSSESSION_CHANGE, WTS_CONSOLE_DISCONNECT, 0, 0, false,
+         0},
         {"suspend pauses a running game", WM_POWERBROADCAST, PBT_APMSUSPEND, 0, 1, true, TRUE},
         {"suspend leaves a paused game paused", WM_POWERBROADCAST, PBT_APMSUSPEND, 1, 1, true, TRUE},
         {"resume does not resume the game", WM_POWERBROADCAST, PBT_APMRESUMESUSPEND, 1, 1, false, TRUE},
         {"automatic resume neither", WM_POWERBROADCAST, PBT_APMRESUMEAUTOMATIC, 1, 1, false, TRUE},
-        {"a power source change changes nothing", WM_POWERBROADCAST, PBT_APMPOWERSTATUSCHANGE, 0, 0, false, TRUE},
+        {"a power source change changes nothing", WM_POWERBROADCAST, PBT_APMPOWERSTATUSCHANGE, 0, 0, false,
+         TRUE},
     };
     for (const AwayCase& c : cases) {
         SCOPED_TRACE(c.name);
