@@ -31,3 +31,9 @@ void TogglePause()
 {
     paused = paused == 0 ? 1 : 0;
 }
+
+void PauseGame()
+{
+    if (paused == 0)
+        TogglePause();
+}

@@ -5,3 +5,5 @@ void RotateClockwise();
 void RotateCounterClockwise();
 void HardDrop();
 void TogglePause();
+// Pauses a running game as the Pause key does; a paused game stays paused.
+void PauseGame();

@@ -33,9 +33,13 @@ void SetFallTimer(WindowHandle window, int intervalMs);
 void WaitMilliseconds(int ms);
 // Next value of the seeded pseudo-random generator, 0 to 32767.
 int RandomNumber();
-// Horizontal pointer position in screen pixels, 0 at the primary screen's left edge.
+// Reads the pointer: its horizontal distance in pixels from the left edge of the monitor
+// it is on (LocatePointer in core/monitors.h decides which). Left of 0 or beyond the
+// width only when the pointer is off every monitor.
 int PointerX();
-// Width of the primary screen in pixels.
+// Width in pixels of the monitor of the latest PointerX reading, so that a caller that
+// reads the pointer first gets the position and the width from one reading; 0 before the
+// first reading or when there is no monitor to measure.
 int ScreenWidth();
 // One line for an attached debugger; nothing happens without one.
 void TraceText(const char* text);

@@ -67,16 +67,18 @@ void ShiftPiece(int delta)
     StepTowardColumn(pieceX + delta);
 }
 
-// The primary screen is cut into ten bands, one per well column; a pointer off the
-// screen still aims at the nearest wall. Without a usable width the piece stays put.
+// The monitor the pointer is on is cut into ten bands, one per well column; a pointer off
+// every monitor still aims at the nearest wall. Without a usable width the piece stays
+// put. The pointer is read first: the width is that of the monitor of this very reading.
 void FollowPointer()
 {
-    int width = ScreenWidth();
+    const int x = PointerX();
+    const int width = ScreenWidth();
     if (width <= 0)
         return;
     // 64-bit so that a far-off pointer cannot overflow; any target beyond a wall acts
     // like the wall itself.
-    int64_t target = static_cast<int64_t>(PointerX()) * POINTER_BANDS / width;
+    int64_t target = static_cast<int64_t>(x) * POINTER_BANDS / width;
     if (target < -1)
         target = -1;
     if (target > WELL_WIDTH)

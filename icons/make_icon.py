@@ -5,7 +5,7 @@ Usage: make_icon.py OUTPUT.ico ART.txt [ART.txt ...]
 
 An art file holds comment lines (#), legend lines that give each pixel character a
 colour ("legend R red", "legend . transparent"), the word "pixels" and then one line
-per pixel row, from the top. The images are square, 16, 32 or 48 pixels wide, and use
+per pixel row, from the top. The images are square, 16, 20, 24, 32, 40 or 48 pixels wide, and use
 the 16 standard colours, so that the icon stays a plain 4-bit icon. The output depends
 on the art alone: the same art always gives the same bytes.
 """
@@ -34,7 +34,7 @@ PALETTE = [
 ]
 PALETTE_INDEX = {name: index for index, (name, _) in enumerate(PALETTE)}
 TRANSPARENT = "transparent"
-SIZES = (16, 32, 48)
+SIZES = (16, 20, 24, 32, 40, 48)
 
 
 class ArtError(Exception):
@@ -72,7 +72,7 @@ def read_art(path):
         raise ArtError(f"{path}: no pixels")
     size = len(rows)
     if size not in SIZES:
-        raise ArtError(f"{path}: {size} rows; an icon is 16, 32 or 48 pixels high")
+        raise ArtError(f"{path}: {size} rows; an icon is 16, 20, 24, 32, 40 or 48 pixels high")
     image = []
     for where, row in rows:
         if len(row) != size:

@@ -124,3 +124,19 @@ ScaledPicture ScalePicture(const TrayPicture& picture, int size)
     }
     return scaled;
 }
+
+// The smallest x with x * 16 / size >= cell: ScalePicture's mapping turned around.
+int ScaledEdge(int cell, int size)
+{
+    return (cell * size + PICTURE_SIZE - 1) / PICTURE_SIZE;
+}
+
+// Rounded to the nearest pixel, as the platform scales its metrics.
+int IconSizeForDpi(int dpi)
+{
+    constexpr int BASE_DPI = 96;
+    if (dpi <= 0)
+        return PICTURE_SIZE;
+    const int64_t size = (static_cast<int64_t>(PICTURE_SIZE) * dpi + BASE_DPI / 2) / BASE_DPI;
+    return size > MAX_SCALED_SIZE ? MAX_SCALED_SIZE : static_cast<int>(size);
+}

@@ -104,3 +104,13 @@ struct ScaledPicture {
 
 // `size` is clamped to 1..MAX_SCALED_SIZE.
 ScaledPicture ScalePicture(const TrayPicture& picture, int size);
+
+// The first pixel of cell `cell` (0 to 16) of a picture scaled to `size`; cell c covers
+// ScaledEdge(c, size) up to ScaledEdge(c + 1, size), the very pixels ScalePicture gives
+// it. At size 16 every cell is its own pixel.
+int ScaledEdge(int cell, int size);
+
+// The small-icon size at `dpi` dots per inch, as the notification area draws its icons:
+// 16 at 96 (100%), 20 at 120, 24 at 144, 32 at 192, 48 at 288; 16 for a DPI of 0 or less,
+// and never beyond MAX_SCALED_SIZE.
+int IconSizeForDpi(int dpi);

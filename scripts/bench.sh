@@ -166,12 +166,17 @@ seal_pair=$(md5_times "SealText of 200 bytes vs MD5()" 1000 %.3f)
 hex_pair=$(md5_times "SealText vs MD5() + hex text" 1000 %.3f)
 compose_pair=$(tray_times "composition, ")
 refresh_pair=$(tray_times "refresh (compose + NIM_MODIFY), ")
+lookup_pair=$(tray_times "lookup vs refresh, ")
 
 row "MD5 of 64 MiB: ours / OpenSSL MD5()" ms "$md5_pair"
 row "SealText of 200 B: ours / OpenSSL MD5()" us "$seal_pair"
 row "SealText of 200 B: ours / MD5() + hex text" us "$hex_pair"
 row "Tray composition: per pixel / one-shot DIB" us "$compose_pair"
 row "Tray refresh: per pixel / one-shot DIB" us "$refresh_pair"
+for size in 16 24 32; do
+    row "Tray refresh at $size px: per cell / one-shot DIB" us "$(tray_times "refresh at $size px, ")"
+done
+row "Tray size lookup / whole refresh" us "$lookup_pair"
 row "Input median: mh.dll / no hook" ms "$(input_pair "mh.dll" "no hook" 2)"
 row "Input worst: mh.dll / no hook" ms "$(input_pair "mh.dll" "no hook" 0)"
 row "Input median: game-thread hooks / mh.dll" ms "$(input_pair "hooks on the game" "mh.dll" 2)"

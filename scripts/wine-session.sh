@@ -11,6 +11,8 @@
 # The session lives in $QUADRUNE_WINE_DIR (default: build/windows/wine of this checkout):
 # prefix/ is the Wine prefix, session.env records what was started, logs/ the output of the
 # background processes. Xvfb takes the first free display in $QUADRUNE_DISPLAYS (default 100-199).
+# $QUADRUNE_WINE_DPI (say 192 for 200%) sets the prefix's LogPixels, which Wine's taskbar and
+# programs take for the screen's DPI; unset, the prefix stays at its 96.
 set -euo pipefail
 
 readonly DESKTOP_NAME=shell
@@ -208,6 +210,18 @@ REGEDIT4
 [HKEY_CURRENT_USER\\Software\\Wine\\WineDbg]
 "ShowCrashDialog"=dword:00000000
 EOF
+    if [ -n "${QUADRUNE_WINE_DPI:-}" ]; then
+        local dpi
+        dpi=$(printf '%08x' "$QUADRUNE_WINE_DPI") || { say "QUADRUNE_WINE_DPI is not a number"; return 1; }
+        cat >>"$reg" <<EOF
+
+[HKEY_CURRENT_USER\\Control Panel\\Desktop]
+"LogPixels"=dword:$dpi
+
+[HKEY_LOCAL_MACHINE\\System\\CurrentControlSet\\Hardware Profiles\\Current\\Software\\Fonts]
+"LogPixels"=dword:$dpi
+EOF
+    fi
     if ! timeout "$COMMAND_TIMEOUT" wine regedit /S "$reg" </dev/null >>"$logs/regedit.log" 2>&1 9>&-; then
         say "importing $reg failed"
         show_log "$logs/regedit.log"

@@ -104,6 +104,7 @@ BOOL CreateGameWindow(HINSTANCE instance, int /*showCommand*/)
     if (window == nullptr)
         return FALSE;
     gameWindow = window;
+    WatchSessionChanges(window);
     taskbarCreatedMessage = RegisterWindowMessageA("TaskbarCreated");
     // ICON_SMALL is not in the resources: the icon starts without a picture.
     TrayAddIcon(window, TRAY_ICON_ID, LoadIconA(instance, MAKEINTRESOURCEA(ICON_SMALL)), "");

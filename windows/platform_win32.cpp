@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "core/fall_step.h"
+#include "core/monitors.h"
 #include "core/platform.h"
 
 void SetFallTimer(WindowHandle window, int intervalMs)
@@ -21,16 +22,36 @@ int RandomNumber()
     return std::rand();
 }
 
-int PointerX()
+namespace {
+
+// The latest reading of the pointer, which ScreenWidth answers for.
+PointerOnMonitor pointerReading{0, 0};
+
+// MONITOR_DEFAULTTONEAREST gives a monitor also for a point between or beyond them.
+PointerOnMonitor ReadPointer()
 {
     POINT pointer{};
     GetCursorPos(&pointer);
-    return pointer.x;
+    MONITORINFO info{};
+    info.cbSize = sizeof info;
+    if (!GetMonitorInfoA(MonitorFromPoint(pointer, MONITOR_DEFAULTTONEAREST), &info))
+        return PointerOnMonitor{pointer.x, GetSystemMetrics(SM_CXSCREEN)};
+    const MonitorRect monitor{info.rcMonitor.left, info.rcMonitor.top, info.rcMonitor.right,
+                              info.rcMonitor.bottom};
+    return LocatePointer(pointer.x, pointer.y, &monitor, 1);
+}
+
+} // namespace
+
+int PointerX()
+{
+    pointerReading = ReadPointer();
+    return pointerReading.x;
 }
 
 int ScreenWidth()
 {
-    return GetSystemMetrics(SM_CXSCREEN);
+    return pointerReading.width;
 }
 
 void TraceText(const char* text)

@@ -21,6 +21,13 @@ void ConfirmClose(HWND hwnd);
 void OnTrayNotify(WPARAM wParam, LPARAM lParam);
 void ShutdownGame(HWND hwnd);
 
+// ---- away from the desk (session_events.cpp) ----
+// Lock and suspend pause the game, as the Pause key does; unlock and resume leave it paused.
+void WatchSessionChanges(HWND hwnd);
+void StopWatchingSessionChanges(HWND hwnd);
+LRESULT OnSessionChange(HWND hwnd, WPARAM event);
+LRESULT OnPowerBroadcast(HWND hwnd, WPARAM event);
+
 // ---- the input hook library (hook_binding.cpp) ----
 // Loads szHookLibrary into hookModule and calls its KepSetHook. Without the library or
 // the entry the game plays on without keys and mouse, and a trace line says why.

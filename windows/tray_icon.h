@@ -17,10 +17,16 @@ constexpr UINT WM_TRAY_NOTIFY = 0x59A;
 constexpr DWORD TRAY_RECORD_SIZE = NOTIFYICONDATAA_V1_SIZE;
 constexpr int TRAY_TIP_SIZE = 64;
 
-// A new icon of the current game; the caller owns it and destroys it when done.
+// A new icon of the current game, 16x16; the caller owns it and destroys it when done.
 HICON ComposeTrayIcon();
-// Paints pixel (x, y) into the colour bitmap and marks it opaque in the mask; pixels left
-// of or above the picture are skipped. Always 0.
+// The same at `size` x `size` pixels (clamped to 1..MAX_SCALED_SIZE): every cell a solid
+// block, pixel for pixel the picture that ScalePicture makes.
+HICON ComposeTrayIconAt(int size);
+// The size the notification area draws its icons at now: the small-icon size of the
+// taskbar's DPI.
+int TrayIconSize();
+// Paints pixel (x, y) of a 16x16 composition into the colour bitmap and marks it opaque
+// in the mask; pixels left of or above the picture are skipped. Always 0.
 int PutPixel(HDC colourDC, HDC maskDC, int x, int y, uint8_t r, uint8_t g, uint8_t b);
 
 // Each returns the shell's answer; no caller needs it. The shell keeps its own copy of an

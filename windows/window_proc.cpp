@@ -117,6 +117,8 @@ LRESULT CALLBACK GameWndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPar
     case WM_HOOK_KEY: return OnHookKey(hwnd, wParam);
     case WM_TRAY_NOTIFY: return OnTrayNotifyMessage(wParam, lParam);
     case WM_TIMER: return OnTimer(hwnd, wParam);
+    case WM_WTSSESSION_CHANGE: return OnSessionChange(hwnd, wParam);
+    case WM_POWERBROADCAST: return OnPowerBroadcast(hwnd, wParam);
     case WM_COMMAND: return OnCommand(hwnd, wParam, lParam);
     case WM_DESTROY: return OnDestroy(hwnd);
     default: return DefWindowProcA(hwnd, message, wParam, lParam);
@@ -163,5 +165,6 @@ void ShutdownGame(HWND hwnd)
     gameEnding = true;
     TrayDeleteIcon(hwnd, TRAY_ICON_ID);
     KillTimer(hwnd, FALL_TIMER_ID);
+    StopWatchingSessionChanges(hwnd);
     RemoveInputHooks();
 }

@@ -1,5 +1,7 @@
-// Icon composition cost: the pixel-by-pixel GDI composition against a one-shot DIB of the
-// same picture, alone and as a whole refresh with NIM_MODIFY. Prints ratios from one run.
+// Icon composition cost: the cell-by-cell GDI composition against a one-shot DIB of the
+// same picture, alone and as a whole refresh with NIM_MODIFY, at the tray sizes of 100%,
+// 150% and 200%; and what asking the taskbar's size at each refresh costs. Prints ratios
+// from one run.
 #include <windows.h>
 
 #include <algorithm>
@@ -20,27 +22,31 @@ namespace {
 constexpr int COMPOSE_ROUNDS = 300;
 constexpr int REFRESH_ROUNDS = 150;
 constexpr int REPEATS = 5;
+constexpr int SIZE_ROUNDS = 2000;
+constexpr int REFRESH_SIZES[] = {16, 24, 32};
 
 // The same picture made in one go: a 32-bit DIB section for the colours and a
-// monochrome bitmap for the mask, both from the portable picture.
-HICON ComposeFromDib()
+// monochrome bitmap for the mask, both from the portable picture scaled to `size`.
+HICON ComposeFromDib(int size = PICTURE_SIZE)
 {
-    TrayPicture picture = PaintPicture();
-    BITMAPINFO info = TopDownDib32(PICTURE_SIZE, PICTURE_SIZE);
+    ScaledPicture picture = ScalePicture(PaintPicture(), size);
+    BITMAPINFO info = TopDownDib32(size, size);
     void* bits = nullptr;
     HBITMAP colour = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
     auto* pixels = static_cast<RGBQUAD*>(bits);
-    // Mask rows are 16 bits, padded to a WORD; a set bit is transparent.
-    WORD maskBits[PICTURE_SIZE] = {};
-    for (int i = 0; i < PICTURE_PIXELS; i++) {
-        pixels[i] = RGBQUAD{picture.colour[i].b, picture.colour[i].g, picture.colour[i].r, 0};
+    // Mask rows are padded to a WORD; a set bit is transparent.
+    const int rowBytes = (size + 15) / 16 * 2;
+    std::vector<BYTE> maskBits(static_cast<size_t>(rowBytes * size));
+    for (size_t i = 0; i < picture.colour.size(); i++) {
+        const Colour c = picture.colour[i];
+        pixels[i] = RGBQUAD{c.b, c.g, c.r, 0};
         if (!picture.opaque[i]) {
-            int x = i % PICTURE_SIZE;
-            auto* row = reinterpret_cast<BYTE*>(&maskBits[i / PICTURE_SIZE]);
-            row[x / 8] = static_cast<BYTE>(row[x / 8] | (0x80 >> (x % 8)));
+            const int x = static_cast<int>(i) % size;
+            BYTE& at = maskBits[static_cast<size_t>(static_cast<int>(i) / size * rowBytes + x / 8)];
+            at = static_cast<BYTE>(at | (0x80 >> (x % 8)));
         }
     }
-    HBITMAP mask = CreateBitmap(PICTURE_SIZE, PICTURE_SIZE, 1, 1, maskBits);
+    HBITMAP mask = CreateBitmap(size, size, 1, 1, maskBits.data());
     ICONINFO ii{};
     ii.fIcon = TRUE;
     ii.hbmMask = mask;
@@ -83,7 +89,7 @@ void TimeBoth(int rounds, const std::function<void(int)>& first, const std::func
     }
 }
 
-std::vector<BYTE> IconBits(HICON icon)
+std::vector<BYTE> IconBits(HICON icon, int size = PICTURE_SIZE)
 {
     std::vector<BYTE> all;
     ICONINFO ii{};
@@ -91,9 +97,9 @@ std::vector<BYTE> IconBits(HICON icon)
         return all;
     HDC screen = GetDC(nullptr);
     for (HBITMAP bitmap : {ii.hbmColor, ii.hbmMask}) {
-        BITMAPINFO info = TopDownDib32(PICTURE_SIZE, PICTURE_SIZE);
-        std::vector<BYTE> bits(PICTURE_PIXELS * 4);
-        GetDIBits(screen, bitmap, 0, PICTURE_SIZE, bits.data(), &info, DIB_RGB_COLORS);
+        BITMAPINFO info = TopDownDib32(size, size);
+        std::vector<BYTE> bits(static_cast<size_t>(size * size * 4));
+        GetDIBits(screen, bitmap, 0, static_cast<UINT>(size), bits.data(), &info, DIB_RGB_COLORS);
         all.insert(all.end(), bits.begin(), bits.end());
         DeleteObject(bitmap);
     }
@@ -142,12 +148,17 @@ int main()
     appInstance = GetModuleHandleA(nullptr);
     SetUpGame();
 
-    HICON perPixel = ComposeTrayIcon();
-    HICON oneShot = ComposeFromDib();
-    bool same = IconBits(perPixel) == IconBits(oneShot) && !IconBits(perPixel).empty();
-    DestroyIcon(perPixel);
-    DestroyIcon(oneShot);
-    std::printf("same picture from both compositions: %s\n", same ? "yes" : "NO");
+    bool same = true;
+    for (int size : REFRESH_SIZES) {
+        HICON perCell = ComposeTrayIconAt(size);
+        HICON oneShot = ComposeFromDib(size);
+        const std::vector<BYTE> perCellBits = IconBits(perCell, size);
+        const bool sameHere = perCellBits == IconBits(oneShot, size) && !perCellBits.empty();
+        DestroyIcon(perCell);
+        DestroyIcon(oneShot);
+        std::printf("same picture from both compositions at %d px: %s\n", size, sameHere ? "yes" : "NO");
+        same = same && sameHere;
+    }
 
     double composePixels = 0;
     double composeDib = 0;
@@ -173,6 +184,31 @@ int main()
             DestroyWindow(window);
         return same ? 0 : 1;
     }
+    for (int size : REFRESH_SIZES) {
+        double perCell = 0;
+        double oneShot = 0;
+        TimeBoth(
+            REFRESH_ROUNDS,
+            [window, size](int i) {
+                pieceY = i % 12;
+                HICON icon = ComposeTrayIconAt(size);
+                TraySetIcon(window, TRAY_ICON_ID, icon);
+                DestroyIcon(icon);
+            },
+            [window, size](int i) {
+                pieceY = i % 12;
+                HICON icon = ComposeFromDib(size);
+                TraySetIcon(window, TRAY_ICON_ID, icon);
+                DestroyIcon(icon);
+            },
+            perCell, oneShot);
+        std::printf("refresh at %d px, per cell:                       %8.1f us\n", size, perCell);
+        std::printf("refresh at %d px, one-shot DIB:                   %8.1f us\n", size, oneShot);
+    }
+    double sizeLookup = 1e30;
+    for (int repeat = 0; repeat < REPEATS; repeat++)
+        sizeLookup = std::min(sizeLookup, Time(SIZE_ROUNDS, [](int) { TrayIconSize(); }));
+
     double refreshPixels = 0;
     double refreshDib = 0;
     TimeBoth(
@@ -195,5 +231,7 @@ int main()
     std::printf("ratio per pixel / DIB:                            %8.2f\n", refreshPixels / refreshDib);
     std::printf("share of the per-pixel composition in its refresh: %6.0f %%\n",
                 100.0 * composePixels / refreshPixels);
+    std::printf("lookup vs refresh, size lookup (taskbar DPI):     %8.2f us\n", sizeLookup);
+    std::printf("lookup vs refresh, whole refresh:                 %8.1f us\n", refreshPixels);
     return same ? 0 : 1;
 }

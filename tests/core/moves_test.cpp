@@ -132,4 +132,17 @@ TEST_F(MovesTest, TogglePauseFlipsBetweenZeroAndOne)
     EXPECT_EQ(paused, 0);
 }
 
+TEST_F(MovesTest, PauseGamePausesARunningGameAndNeverResumesOne)
+{
+    PauseGame();
+    EXPECT_EQ(paused, 1);
+    PauseGame();
+    EXPECT_EQ(paused, 1) << "a second pause must not toggle the game back on";
+    for (int32_t value : {1, -1, 7}) {
+        paused = value;
+        PauseGame();
+        EXPECT_EQ(paused, value) << "a paused game is left as it is";
+    }
+}
+
 } // namespace

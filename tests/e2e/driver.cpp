@@ -373,7 +373,10 @@ TrayPicture ExpectedPausedPicture(const std::string& program, uint32_t backgroun
 {
     TrayPicture picture;
     HMODULE module = LoadLibraryExA(program.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
-    HICON icon = module != nullptr ? LoadIconA(module, MAKEINTRESOURCEA(129)) : nullptr;
+    // The game hands the tray the icon's own image of the tray's size.
+    HICON icon = module != nullptr ? static_cast<HICON>(LoadImageA(module, MAKEINTRESOURCEA(129), IMAGE_ICON,
+                                                                   ICON_SIZE, ICON_SIZE, 0))
+                                   : nullptr;
     HDC screen = GetDC(nullptr);
     HDC memory = CreateCompatibleDC(screen);
     uint32_t* bits = nullptr;
@@ -390,6 +393,8 @@ TrayPicture ExpectedPausedPicture(const std::string& program, uint32_t backgroun
     DeleteObject(dib);
     DeleteDC(memory);
     ReleaseDC(nullptr, screen);
+    if (icon != nullptr)
+        DestroyIcon(icon);
     if (module != nullptr)
         FreeLibrary(module);
     return picture;

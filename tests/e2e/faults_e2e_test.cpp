@@ -73,14 +73,29 @@ TEST_F(Faults, TaskbarCreatedAddsTheLostIconAgain)
     icon.uID = TRAY_ICON_ID;
     ASSERT_TRUE(Shell_NotifyIconA(NIM_DELETE, &icon));
     ASSERT_TRUE(WaitForPicture(IsBlank, AT_ONCE, &picture)) << Describe(picture);
-    // The game's own refreshes cannot bring it back.
-    ::Sleep(2 * FALL_STEP + 100);
-    picture = ReadTraySlot();
-    EXPECT_TRUE(IsBlank(picture)) << Describe(picture);
 
     // The new shell's broadcast to every top-level window.
     PostMessageA(HWND_BROADCAST, RegisterWindowMessageA("TaskbarCreated"), 0, 0);
     EXPECT_TRUE(WaitForPicture(IsGamePicture, AT_ONCE * 2, &picture)) << Describe(picture);
+
+    game.Post(WM_COMMAND, CMD_EXIT);
+    ExpectCleanExit();
+}
+
+// A shell that drops the icon without a broadcast: the next refresh finds its update
+// refused and adds the icon again, at the latest with the next fall step.
+TEST_F(Faults, ARefreshAddsTheIconAgainWhenTheShellLostItSilently)
+{
+    TrayPicture picture = LaunchAndWaitForFirstPicture();
+    ASSERT_TRUE(IsGamePicture(picture));
+    NOTIFYICONDATAA icon{};
+    icon.cbSize = NOTIFYICONDATAA_V1_SIZE;
+    icon.hWnd = game.Window();
+    icon.uID = TRAY_ICON_ID;
+    ASSERT_TRUE(Shell_NotifyIconA(NIM_DELETE, &icon));
+    ASSERT_TRUE(WaitForPicture(IsBlank, AT_ONCE, &picture)) << Describe(picture);
+    EXPECT_TRUE(WaitForPicture(IsGamePicture, NEXT_STEP_WAIT, &picture))
+        << "the icon stayed away" << Describe(picture);
 
     game.Post(WM_COMMAND, CMD_EXIT);
     ExpectCleanExit();

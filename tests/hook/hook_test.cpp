@@ -5,6 +5,7 @@
 // session acts on them.
 #include <windows.h>
 #include <tlhelp32.h>
+#include <wtsapi32.h>
 
 #include <gtest/gtest.h>
 
@@ -504,6 +505,104 @@ TEST_F(HookLibrary, SameNamedWindowOfAnotherProcessHearsNothing)
         EXPECT_EQ(StopRival(rival), 1u) << "the rival heard the desktop's input";
         unsetHook();
     }
+}
+
+// ---- renewal ----
+
+// Trace lines of this process, caught on their way to a debugger: OutputDebugStringA
+// raises DBG_PRINTEXCEPTION_C, which a vectored handler sees first and passes on.
+CRITICAL_SECTION traceLock;
+std::vector<std::string> traces;
+
+LONG CALLBACK CatchTrace(EXCEPTION_POINTERS* info)
+{
+    const EXCEPTION_RECORD* record = info->ExceptionRecord;
+    if (record->ExceptionCode == DBG_PRINTEXCEPTION_C && record->NumberParameters >= 2) {
+        EnterCriticalSection(&traceLock);
+        traces.emplace_back(reinterpret_cast<const char*>(record->ExceptionInformation[1]));
+        LeaveCriticalSection(&traceLock);
+    }
+    return EXCEPTION_CONTINUE_SEARCH;
+}
+
+class TraceCatcher {
+public:
+    TraceCatcher()
+    {
+        InitializeCriticalSection(&traceLock);
+        traces.clear();
+        handler = AddVectoredExceptionHandler(1, CatchTrace);
+    }
+    ~TraceCatcher()
+    {
+        RemoveVectoredExceptionHandler(handler);
+        DeleteCriticalSection(&traceLock);
+    }
+    TraceCatcher(const TraceCatcher&) = delete;
+    TraceCatcher& operator=(const TraceCatcher&) = delete;
+
+    std::vector<std::string> Take()
+    {
+        EnterCriticalSection(&traceLock);
+        std::vector<std::string> taken;
+        taken.swap(traces);
+        LeaveCriticalSection(&traceLock);
+        return taken;
+    }
+
+private:
+    void* handler = nullptr;
+};
+
+// The library's hidden window, which hears lock, unlock, suspend and resume.
+HWND FindWatchWindow()
+{
+    HWND candidate = nullptr;
+    while ((candidate = FindWindowExA(nullptr, candidate, "QuadruneHookWatch", nullptr)) != nullptr) {
+        DWORD owner = 0;
+        GetWindowThreadProcessId(candidate, &owner);
+        if (owner == GetCurrentProcessId()) {
+            return candidate;
+        }
+    }
+    return nullptr;
+}
+
+// Windows under Wine never removes a hook, so a renewal that set the new hooks beside the
+// old ones would post every key twice; one that lost them would post nothing.
+TEST_F(HookLibrary, UnlockAndResumeRenewTheHooksWithOneTraceLineAndKeysArriveOnce)
+{
+    struct Case {
+        const char* name;
+        UINT message;
+        WPARAM event;
+        std::vector<std::string> traced;
+    };
+    const Case cases[] = {
+        {"lock", WM_WTSSESSION_CHANGE, WTS_SESSION_LOCK, {}},
+        {"unlock", WM_WTSSESSION_CHANGE, WTS_SESSION_UNLOCK, {"mh.dll: hooks renewed after unlock\n"}},
+        {"another session event", WM_WTSSESSION_CHANGE, WTS_CONSOLE_CONNECT, {}},
+        {"suspend", WM_POWERBROADCAST, PBT_APMSUSPEND, {}},
+        {"resume", WM_POWERBROADCAST, PBT_APMRESUMEAUTOMATIC, {"mh.dll: hooks renewed after resume\n"}},
+        {"resume with a user at the machine, after the automatic one", WM_POWERBROADCAST,
+         PBT_APMRESUMESUSPEND, {}},
+    };
+    TraceCatcher catcher;
+    ASSERT_TRUE(setHook());
+    HWND watch = FindWatchWindow();
+    ASSERT_NE(watch, nullptr);
+    for (const Case& one : cases) {
+        SCOPED_TRACE(one.name);
+        // Sent, so the hook thread has handled it when the call returns.
+        SendMessageA(watch, one.message, one.event, 0);
+        // Everything traced since the last case: a renewal nobody asked for shows too.
+        EXPECT_EQ(catcher.Take(), one.traced);
+        Inject({KeyDown(VK_F13), KeyUp(VK_F13), MouseMoveTo(350, 250)});
+        EXPECT_EQ(Listen(2), (std::vector<Heard>{Key(VK_F13), Mouse(WM_MOUSEMOVE)}));
+    }
+    unsetHook();
+    EXPECT_EQ(FindWatchWindow(), nullptr) << "the window outlived the hooks";
+    EXPECT_EQ(catcher.Take(), std::vector<std::string>{}) << "renewals nobody asked for";
 }
 
 // ---- input passes on ----

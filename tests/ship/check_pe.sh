@@ -10,7 +10,7 @@ dll=$3
 
 # What a Windows installation always has: nothing else may be imported, since nothing
 # else ships beside the program.
-readonly SYSTEM_DLLS=(KERNEL32.dll USER32.dll GDI32.dll SHELL32.dll ADVAPI32.dll COMCTL32.dll msvcrt.dll)
+readonly SYSTEM_DLLS=(KERNEL32.dll USER32.dll GDI32.dll SHELL32.dll ADVAPI32.dll COMCTL32.dll WTSAPI32.dll msvcrt.dll)
 
 status=0
 ok() { echo "ok: $*"; }

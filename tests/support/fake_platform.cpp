@@ -60,12 +60,14 @@ int RandomNumber()
 
 int PointerX()
 {
+    fake.pointerReadings++;
+    fake.readWidth = fake.screenWidth;
     return fake.pointerX;
 }
 
 int ScreenWidth()
 {
-    return fake.screenWidth;
+    return fake.readWidth;
 }
 
 void TraceText(const char* text)

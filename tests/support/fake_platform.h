@@ -14,8 +14,12 @@ struct FakePlatform {
 
     std::deque<int> randomDraws;   // taken first; then randomDefault
     int randomDefault = 0;
+    // The next pointer reading: where across its monitor, and that monitor's width.
+    // ScreenWidth answers for the latest reading, as the platform's does.
     int pointerX = 0;
     int screenWidth = 1000;
+    int pointerReadings = 0;
+    int readWidth = 0;
     int boxAnswer = 1;              // the platform's IDOK
     std::function<void()> whileBoxOpen;   // runs inside the box, as a modal loop would
     std::function<void()> onRefresh;

@@ -105,6 +105,37 @@ TEST_F(ComposeTest, RandomGamesComposeToThePicture)
     }
 }
 
+// At every tray size the composition is the scaled picture: each cell one solid block,
+// in the same place as ScalePicture puts it, and the mask opaque throughout.
+TEST_F(ComposeTest, LargerIconsAreTheScaledPicturePixelForPixel)
+{
+    std::mt19937 random(1214);
+    for (int size : {20, 24, 32, 48}) {
+        SCOPED_TRACE(std::to_string(size) + " px");
+        for (int round = 0; round < 20; round++) {
+            if (round > 0)
+                RandomGameState(random);
+            const ScaledPicture expected = ScalePicture(PaintPicture(), size);
+            HICON icon = ComposeTrayIconAt(size);
+            ASSERT_NE(icon, nullptr);
+            std::string problem;
+            IconPixels composed = ReadIconPixels(icon, size, problem);
+            DestroyIcon(icon);
+            ASSERT_EQ(problem, "");
+            int wrong = 0;
+            for (size_t i = 0; i < expected.colour.size(); i++)
+                if (composed.colour[i] != expected.colour[i] || composed.opaque[i] != expected.opaque[i]) {
+                    if (wrong == 0)
+                        ADD_FAILURE() << "round " << round << ": pixel (" << i % size << ", " << i / size
+                                      << ") is " << ColourText(composed.colour[i]) << ", not "
+                                      << ColourText(expected.colour[i]);
+                    wrong++;
+                }
+            ASSERT_EQ(wrong, 0) << "pixels unlike the scaled picture";
+        }
+    }
+}
+
 // A colour and a mask bitmap as the composition makes them, with the colour bitmap
 // painted blue and the mask white, so that every pixel PutPixel touches shows.
 struct Canvas {

@@ -361,6 +361,7 @@ const ScaleCase SCALE_CASES[] = {
     {20, {0, 2, 3, 4, 5, 7, 8, 9, 10, 12, 13, 14, 15, 17, 18, 19, 20}},
     {24, {0, 2, 3, 5, 6, 8, 9, 11, 12, 14, 15, 17, 18, 20, 21, 23, 24}},
     {32, {0, 2, 4, 6, 8, 10, 12, 14, 16, 18, 20, 22, 24, 26, 28, 30, 32}},
+    {40, {0, 3, 5, 8, 10, 13, 15, 18, 20, 23, 25, 28, 30, 33, 35, 38, 40}},
     {48, {0, 3, 6, 9, 12, 15, 18, 21, 24, 27, 30, 33, 36, 39, 42, 45, 48}},
 };
 
@@ -414,6 +415,32 @@ TEST_F(PictureTest, ScaledPictureKeepsTransparentCells)
         size_t side = static_cast<size_t>(scale.edges[2] - scale.edges[1]);
         EXPECT_EQ(lit, side * side);
     }
+}
+
+// The GDI composition paints each cell from ScaledEdge to the next edge: those must be
+// the blocks of the scaled picture.
+TEST_F(PictureTest, ScaledEdgesAreTheBlockEdges)
+{
+    for (const ScaleCase& scale : SCALE_CASES) {
+        SCOPED_TRACE(scale.size);
+        for (int cell = 0; cell <= PICTURE_SIZE; cell++)
+            EXPECT_EQ(ScaledEdge(cell, scale.size), scale.edges[static_cast<size_t>(cell)]) << "cell " << cell;
+    }
+}
+
+struct DpiCase {
+    int dpi;
+    int size;
+};
+
+TEST_F(PictureTest, IconSizeFollowsTheDpi)
+{
+    const DpiCase cases[] = {
+        {96, 16}, {120, 20}, {144, 24}, {168, 28}, {192, 32}, {240, 40}, {288, 48},
+        {72, 12}, {0, 16}, {-96, 16}, {100000, MAX_SCALED_SIZE},
+    };
+    for (const DpiCase& c : cases)
+        EXPECT_EQ(IconSizeForDpi(c.dpi), c.size) << c.dpi << " dpi";
 }
 
 TEST_F(PictureTest, ScaledSizeIsClamped)

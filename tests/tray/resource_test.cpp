@@ -186,7 +186,11 @@ TEST(ResourceTest, IconsAreTheirTextArt)
     const IconCase cases[] = {
         {"application icon, 32x32", ICON_APP, 32, "app-32.txt"},
         {"application icon, 16x16", ICON_APP, 16, "app-16.txt"},
+        {"paused icon, 48x48", ICON_PAUSED, 48, "paused-48.txt"},
+        {"paused icon, 40x40", ICON_PAUSED, 40, "paused-40.txt"},
         {"paused icon, 32x32", ICON_PAUSED, 32, "paused-32.txt"},
+        {"paused icon, 24x24", ICON_PAUSED, 24, "paused-24.txt"},
+        {"paused icon, 20x20", ICON_PAUSED, 20, "paused-20.txt"},
         {"paused icon, 16x16", ICON_PAUSED, 16, "paused-16.txt"},
     };
     for (const IconCase& c : cases) {
@@ -231,17 +235,27 @@ const void* ResourceData(LPCSTR name, LPCSTR type, DWORD* size = nullptr)
     return LockResource(LoadResource(Self(), found));
 }
 
-TEST(ResourceTest, IconGroupsHold16Colour32And16PixelImages)
+struct GroupCase {
+    int id;
+    std::vector<int> sizes;
+};
+
+// The paused icon comes in every common small-icon size, so the tray gets it unscaled.
+TEST(ResourceTest, IconGroupsHold16ColourImagesOfTheirSizes)
 {
-    for (int id : {ICON_APP, ICON_PAUSED}) {
-        SCOPED_TRACE("icon group " + std::to_string(id));
-        const auto* header = static_cast<const GroupHeader*>(ResourceData(MAKEINTRESOURCEA(id), MAKEINTRESOURCEA(14)));
+    const GroupCase cases[] = {
+        {ICON_APP, {32, 16}},
+        {ICON_PAUSED, {48, 40, 32, 24, 20, 16}},
+    };
+    for (const GroupCase& c : cases) {
+        SCOPED_TRACE("icon group " + std::to_string(c.id));
+        const auto* header = static_cast<const GroupHeader*>(ResourceData(MAKEINTRESOURCEA(c.id), MAKEINTRESOURCEA(14)));
         ASSERT_NE(header, nullptr);
-        ASSERT_EQ(header->count, 2);
+        ASSERT_EQ(header->count, c.sizes.size());
         const auto* entries = reinterpret_cast<const GroupEntry*>(header + 1);
-        for (int i = 0; i < 2; i++) {
+        for (size_t i = 0; i < c.sizes.size(); i++) {
             const GroupEntry& e = entries[i];
-            EXPECT_EQ(e.width, i == 0 ? 32 : 16);
+            EXPECT_EQ(e.width, c.sizes[i]);
             EXPECT_EQ(e.height, e.width);
             EXPECT_EQ(e.colourCount, 16);
             EXPECT_EQ(e.bitCount, 4);

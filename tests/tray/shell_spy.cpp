@@ -24,8 +24,15 @@ BOOL WINAPI RecordNotify(DWORD message, PNOTIFYICONDATAA data)
     size_t size = data->cbSize < sizeof call.record ? data->cbSize : sizeof call.record;
     std::memcpy(&call.record, data, size);
     call.iconAlive = data->hIcon != nullptr && IconIsAlive(data->hIcon);
-    if (call.iconAlive)
-        call.picture = ReadIcon(data->hIcon, call.pictureProblem);
+    if (call.iconAlive) {
+        call.iconSize = IconSize(data->hIcon);
+        if (call.iconSize == PICTURE_SIZE)
+            call.picture = ReadIcon(data->hIcon, call.pictureProblem);
+        std::string problem;
+        call.pixels = ReadIconPixels(data->hIcon, call.iconSize, problem);
+        if (call.pictureProblem.empty())
+            call.pictureProblem = problem;
+    }
     call.answer = realNotify(message, data);
     shellCalls.push_back(call);
     return call.answer;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "picture/picture.h"
+#include "tests/tray/win32_support.h"
 
 struct ShellCall {
     DWORD message;
@@ -16,6 +17,8 @@ struct ShellCall {
     bool iconAlive;           // hIcon was a live icon during the call
     TrayPicture picture;      // the icon read back during the call, when it was alive
     std::string pictureProblem;
+    int iconSize;             // its width, when it was alive
+    IconPixels pixels;        // and its pixels at that size
     BOOL answer;              // what the shell said
 };
 

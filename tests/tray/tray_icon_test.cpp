@@ -4,6 +4,8 @@
 
 #include <windows.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <iterator>
 #include <string>
@@ -176,10 +178,23 @@ TEST_F(TrayIconTest, RefreshHandsOverTheGameAndThenDestroysIt)
     EXPECT_FALSE(IconIsAlive(call.record.hIcon)) << "the composed icon outlived the refresh";
 }
 
-TEST_F(TrayIconTest, RefreshWhilePausedInstallsThePausedIconAndKeepsIt)
+// The paused icon's image at `size`, straight from the resources.
+IconPixels PausedImage(int size)
 {
-    HICON pausedIcon = LoadIconA(appInstance, MAKEINTRESOURCEA(ICON_PAUSED));
-    ASSERT_NE(pausedIcon, nullptr);
+    HICON icon = static_cast<HICON>(
+        LoadImageA(GetModuleHandleA(nullptr), MAKEINTRESOURCEA(ICON_PAUSED), IMAGE_ICON, size, size, 0));
+    std::string problem;
+    IconPixels pixels = ReadIconPixels(icon, size, problem);
+    EXPECT_EQ(problem, "");
+    DestroyIcon(icon);
+    return pixels;
+}
+
+// The paused icon is handed over at the tray's size (16 here), its own 16x16 image rather
+// than the 32x32 one shrunk, and kept alive for the next paused refresh.
+TEST_F(TrayIconTest, RefreshWhilePausedInstallsThePausedIconAtTheTraySizeAndKeepsIt)
+{
+    ASSERT_EQ(TrayIconSize(), PICTURE_SIZE) << "the session is not at 100%";
     ASSERT_TRUE(TrayAddIcon(window, TRAY_ICON_ID, nullptr, ""));
     shellCalls.clear();
 
@@ -190,17 +205,96 @@ TEST_F(TrayIconTest, RefreshWhilePausedInstallsThePausedIconAndKeepsIt)
     RefreshTrayIcon(window);
 
     ASSERT_EQ(shellCalls.size(), 3u);
+    const HICON pausedIcon = shellCalls[0].record.hIcon;
+    ASSERT_NE(pausedIcon, nullptr);
     for (size_t i = 0; i < 2; i++) {
         SCOPED_TRACE("paused refresh " + std::to_string(i));
         EXPECT_EQ(shellCalls[i].message, static_cast<DWORD>(NIM_MODIFY));
         EXPECT_EQ(shellCalls[i].record.hIcon, pausedIcon);
         EXPECT_TRUE(shellCalls[i].answer);
     }
-    EXPECT_TRUE(IconIsAlive(pausedIcon)) << "the shared paused icon must never be destroyed";
+    EXPECT_TRUE(IconIsAlive(pausedIcon)) << "the kept paused icon must not be destroyed";
+    std::string problem;
+    IconPixels handedOver = ReadIconPixels(pausedIcon, 16, problem);
+    EXPECT_EQ(problem, "");
+    IconPixels image16 = PausedImage(16);
+    EXPECT_EQ(handedOver.colour, image16.colour);
+    EXPECT_EQ(handedOver.opaque, image16.opaque);
     // Resumed: the game is shown again, not the paused icon.
     EXPECT_NE(shellCalls[2].record.hIcon, pausedIcon);
     EXPECT_EQ(PictureText(shellCalls[2].picture), PictureText(PaintPicture()));
     EXPECT_TRUE(shellCalls[2].answer);
+}
+
+// Whatever the session's scaling: the game and the paused icon go to the shell at the size
+// the taskbar draws its icons, the game as the scaled picture, the paused icon as its own
+// image of that size.
+TEST_F(TrayIconTest, RefreshHandsOverBothIconsAtTheTaskbarsSize)
+{
+    ASSERT_TRUE(TrayAddIcon(window, TRAY_ICON_ID, nullptr, ""));
+    LoadWell({"#..#......", "**********", ".#########"});
+    shape = SHAPE_L;
+    pieceY = 7;
+    nextShape = SHAPE_O;
+    score = 12345;
+    const int size = TrayIconSize();
+    std::printf("tray icon size in this session: %d px\n", size);
+    shellCalls.clear();
+    RefreshTrayIcon(window);
+    paused = 1;
+    RefreshTrayIcon(window);
+
+    ASSERT_EQ(shellCalls.size(), 2u);
+    ASSERT_TRUE(shellCalls[0].iconAlive);
+    EXPECT_EQ(shellCalls[0].pictureProblem, "");
+    EXPECT_EQ(shellCalls[0].iconSize, size);
+    const ScaledPicture expected = ScalePicture(PaintPicture(), size);
+    EXPECT_EQ(shellCalls[0].pixels.colour, expected.colour);
+    EXPECT_EQ(shellCalls[0].pixels.opaque, expected.opaque);
+
+    ASSERT_TRUE(shellCalls[1].iconAlive);
+    EXPECT_EQ(shellCalls[1].iconSize, size);
+    const IconPixels pausedImage = PausedImage(size);
+    EXPECT_EQ(shellCalls[1].pixels.colour, pausedImage.colour);
+    EXPECT_EQ(shellCalls[1].pixels.opaque, pausedImage.opaque);
+}
+
+// The shell lost the icon without a "TaskbarCreated": the refresh that finds it gone adds
+// it again, with the click message, the empty tip and the picture of that refresh, and
+// the next refresh is a plain update again.
+TEST_F(TrayIconTest, AFailedUpdateAddsTheIconAgain)
+{
+    for (int32_t pausedNow : {0, 1}) {
+        SCOPED_TRACE(pausedNow != 0 ? "paused" : "running");
+        ASSERT_TRUE(TrayAddIcon(window, TRAY_ICON_ID, nullptr, ""));
+        ASSERT_TRUE(TrayDeleteIcon(window, TRAY_ICON_ID));
+        paused = pausedNow;
+        shellCalls.clear();
+
+        RefreshTrayIcon(window);
+        RefreshTrayIcon(window);
+
+        ASSERT_EQ(shellCalls.size(), 3u);
+        EXPECT_EQ(shellCalls[0].message, static_cast<DWORD>(NIM_MODIFY));
+        EXPECT_FALSE(shellCalls[0].answer);
+        const ShellCall& add = shellCalls[1];
+        EXPECT_EQ(add.message, static_cast<DWORD>(NIM_ADD));
+        EXPECT_TRUE(add.answer);
+        EXPECT_EQ(add.record.uFlags, static_cast<UINT>(NIF_MESSAGE | NIF_ICON | NIF_TIP));
+        EXPECT_EQ(add.record.uCallbackMessage, WM_TRAY_NOTIFY);
+        EXPECT_STREQ(add.record.szTip, "");
+        EXPECT_EQ(add.record.hIcon, shellCalls[0].record.hIcon);
+        ASSERT_TRUE(add.iconAlive);
+        if (pausedNow == 0) {
+            EXPECT_EQ(PictureText(add.picture), PictureText(PaintPicture()));
+            EXPECT_FALSE(IconIsAlive(add.record.hIcon)) << "the composed icon outlived the refresh";
+        } else {
+            EXPECT_TRUE(IconIsAlive(add.record.hIcon)) << "the kept paused icon was destroyed";
+        }
+        EXPECT_EQ(shellCalls[2].message, static_cast<DWORD>(NIM_MODIFY));
+        EXPECT_TRUE(shellCalls[2].answer) << "the icon is back: updates succeed again";
+        TrayDeleteIcon(window, TRAY_ICON_ID);
+    }
 }
 
 // ---- what the shell draws ----
@@ -239,25 +333,28 @@ ScreenShot TakeScreenShot(RECT area)
     return shot;
 }
 
-// True when the opaque pixels of a 16x16 image are on the screen at (x, y) of the shot.
-bool ShowsAt(const ScreenShot& shot, int x, int y, const std::vector<Colour>& colour, const std::vector<bool>& opaque)
+// True when the opaque pixels of a square image (16x16 unless `size` says otherwise) are
+// on the screen at (x, y) of the shot.
+bool ShowsAt(const ScreenShot& shot, int x, int y, const std::vector<Colour>& colour, const std::vector<bool>& opaque,
+             int size = PICTURE_SIZE)
 {
-    for (int i = 0; i < PICTURE_PIXELS; i++)
-        if (opaque[static_cast<size_t>(i)] && shot.At(x + i % 16, y + i / 16) != colour[static_cast<size_t>(i)])
+    for (int i = 0; i < size * size; i++)
+        if (opaque[static_cast<size_t>(i)] && shot.At(x + i % size, y + i / size) != colour[static_cast<size_t>(i)])
             return false;
     return true;
 }
 
 // Where the shell shows the image, polled for a few seconds; {-1, -1} when nowhere.
-POINT WaitUntilShown(RECT area, const std::vector<Colour>& colour, const std::vector<bool>& opaque)
+POINT WaitUntilShown(RECT area, const std::vector<Colour>& colour, const std::vector<bool>& opaque,
+                     int size = PICTURE_SIZE)
 {
     for (int tries = 0; tries < 250; tries++) {
         ScreenShot shot = TakeScreenShot(area);
         int width = area.right - area.left;
         int height = area.bottom - area.top;
-        for (int y = 0; y + 16 <= height; y++)
-            for (int x = 0; x + 16 <= width; x++)
-                if (ShowsAt(shot, x, y, colour, opaque))
+        for (int y = 0; y + size <= height; y++)
+            for (int x = 0; x + size <= width; x++)
+                if (ShowsAt(shot, x, y, colour, opaque, size))
                     return POINT{x, y};
         Sleep(20);
     }
@@ -325,9 +422,12 @@ TEST_F(TrayIconTest, TheShellShowsWhatEachRefreshInstalls)
     std::vector<Colour> gameColour(std::begin(game.colour), std::end(game.colour));
     std::vector<bool> gameOpaque(std::begin(game.opaque), std::end(game.opaque));
 
-    // LoadIconA gives the 32x32 image; the shell draws it at 16x16. Drawn the same way on
-    // black and on white, the pixels that agree are the opaque ones.
-    IconPixels pausedImage = DrawnAt16(LoadIconA(appInstance, MAKEINTRESOURCEA(ICON_PAUSED)));
+    // The paused icon's own 16x16 image, drawn the same way on black and on white: the
+    // pixels that agree are the opaque ones.
+    HICON paused16 = static_cast<HICON>(
+        LoadImageA(appInstance, MAKEINTRESOURCEA(ICON_PAUSED), IMAGE_ICON, 16, 16, 0));
+    IconPixels pausedImage = DrawnAt16(paused16);
+    DestroyIcon(paused16);
     int redPixels = 0;
     for (size_t i = 0; i < pausedImage.colour.size(); i++)
         redPixels += pausedImage.opaque[i] && pausedImage.colour[i] == COLOUR_RED ? 1 : 0;
@@ -346,6 +446,33 @@ TEST_F(TrayIconTest, TheShellShowsWhatEachRefreshInstalls)
     paused = 0;
     RefreshTrayIcon(window);
     EXPECT_TRUE(WaitUntilShownAt(area, at, gameColour, gameOpaque)) << "resuming did not bring the game back";
+}
+
+// The taskbar draws the game at its own icon size, unscaled: pixel for pixel the scaled
+// picture, every cell a solid block. Run in the usual session (16 px) and in one whose
+// prefix is at 200% (QUADRUNE_WINE_DPI=192: 32 px, 2x2 blocks).
+TEST_F(TrayIconTest, TheTaskbarShowsTheGameCrispAtItsSize)
+{
+    HWND taskbar = FindWindowA("Shell_TrayWnd", nullptr);
+    ASSERT_NE(taskbar, nullptr) << "no notification area in this session";
+    RECT area{};
+    GetWindowRect(taskbar, &area);
+    const int size = TrayIconSize();
+    if (const char* dpi = std::getenv("QUADRUNE_WINE_DPI")) {
+        ASSERT_EQ(size, IconSizeForDpi(std::atoi(dpi))) << "the session is not at " << dpi << " dpi";
+    }
+    ASSERT_TRUE(TrayAddIcon(window, TRAY_ICON_ID, nullptr, ""));
+
+    LoadWell({"##.#..#.##", "*#.##.#.#.", "**********", "#########."});
+    shape = SHAPE_J;
+    rotation = 1;
+    pieceY = 6;
+    nextShape = SHAPE_T;
+    score = 14321;
+    RefreshTrayIcon(window);
+    const ScaledPicture game = ScalePicture(PaintPicture(), size);
+    POINT at = WaitUntilShown(area, game.colour, game.opaque, size);
+    EXPECT_GE(at.x, 0) << "the game at " << size << " px is nowhere on the taskbar";
 }
 
 } // namespace

@@ -123,3 +123,17 @@ bool IconIsAlive(HICON icon)
         DeleteObject(ii.hbmMask);
     return true;
 }
+
+int IconSize(HICON icon)
+{
+    ICONINFO ii{};
+    if (!GetIconInfo(icon, &ii))
+        return 0;
+    BITMAP info{};
+    const bool read = GetObjectA(ii.hbmColor != nullptr ? ii.hbmColor : ii.hbmMask, sizeof info, &info) != 0;
+    if (ii.hbmColor != nullptr)
+        DeleteObject(ii.hbmColor);
+    if (ii.hbmMask != nullptr)
+        DeleteObject(ii.hbmMask);
+    return read ? static_cast<int>(info.bmWidth) : 0;
+}

@@ -29,5 +29,8 @@ int LiveGdiObjects();
 // A hidden top-level window of its own class, like the game's.
 HWND CreateTestWindow();
 
+// The width of the icon's image; 0 when it cannot be read.
+int IconSize(HICON icon);
+
 // True while `icon` is a live icon handle.
 bool IconIsAlive(HICON icon);
