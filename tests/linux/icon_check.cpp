@@ -211,29 +211,52 @@ std::string ReadingFault(const IconReading& reading)
     return fault.str();
 }
 
-TrayPicture PausedArt()
+// The paused icon as the item must send it: each size from the art drawn for it, or from
+// the largest smaller art in whole blocks.
+IconPixmap PausedPixmap(int size)
 {
-    TrayPicture picture{};
+    const int artSize = size >= 32 ? 32 : 16;
+    const int factor = size / artSize;
     std::vector<Colour> colours;
     std::vector<bool> opaque;
-    if (!ReadArt(std::string(QUADRUNE_ICON_ART_DIR) + "/paused-16.txt", PICTURE_SIZE, &colours, &opaque))
-        return picture;
-    for (int i = 0; i < PICTURE_PIXELS; i++) {
-        picture.colour[i] = colours[static_cast<size_t>(i)];
-        picture.opaque[i] = opaque[static_cast<size_t>(i)];
+    ScaledPicture scaled{size, std::vector<Colour>(static_cast<size_t>(size * size)),
+                         std::vector<bool>(static_cast<size_t>(size * size))};
+    const std::string art = std::string(QUADRUNE_ICON_ART_DIR) + "/paused-" + std::to_string(artSize) + ".txt";
+    if (!ReadArt(art, artSize, &colours, &opaque))
+        return IconPixmap{};
+    for (int y = 0; y < size; y++) {
+        for (int x = 0; x < size; x++) {
+            const size_t from = static_cast<size_t>(x / factor + artSize * (y / factor));
+            const size_t to = static_cast<size_t>(x + size * y);
+            scaled.colour[to] = colours[from];
+            scaled.opaque[to] = opaque[from];
+        }
     }
-    return picture;
+    return PixmapFrom(scaled);
+}
+
+std::string PausedFault(const IconReading& reading)
+{
+    std::ostringstream fault;
+    if (reading.pixmaps.size() != std::size(ICON_SIZES))
+        fault << reading.pixmaps.size() << " pixmaps; ";
+    for (int size : ICON_SIZES) {
+        static const IconPixmap expected[] = {PausedPixmap(16), PausedPixmap(32), PausedPixmap(64)};
+        const IconPixmap& want = expected[size == 16 ? 0 : size == 32 ? 1 : 2];
+        const IconPixmap* pixmap = PixmapOfSize(reading, size);
+        if (want.bytes.empty())
+            fault << "no art for " << size << " px; ";
+        else if (pixmap == nullptr)
+            fault << "no " << size << " px pixmap; ";
+        else if (pixmap->bytes != want.bytes)
+            fault << size << " px is not the paused art:\n" << PixmapText(*pixmap);
+    }
+    return fault.str();
 }
 
 bool IsPaused(const IconReading& reading)
 {
-    static const TrayPicture art = PausedArt();
-    const TrayPicture shown = PictureOf(reading);
-    for (int i = 0; i < PICTURE_PIXELS; i++) {
-        if (shown.opaque[i] != art.opaque[i] || (art.opaque[i] && shown.colour[i] != art.colour[i]))
-            return false;
-    }
-    return !reading.pixmaps.empty();
+    return PausedFault(reading).empty();
 }
 
 bool ReadGame(const TrayPicture& picture, GameScene* scene, std::string* fault)

@@ -23,8 +23,9 @@ TrayPicture PictureOf(const IconReading& reading);
 // The pixmap of `size` pixels drawn from a picture by whole cells, as the item must send it.
 IconPixmap PixmapFrom(const ScaledPicture& scaled);
 
-// The paused icon's art of icons/ at 16 px, as a picture.
-TrayPicture PausedArt();
+// "" when the reading is the paused icon: at 16 and 32 px the art of icons/ for that size,
+// at 64 px the 32 px art in 2 x 2 blocks.
+std::string PausedFault(const IconReading& reading);
 bool IsPaused(const IconReading& reading);
 
 // A game picture read back into a scene: the well ('.', '#', '*'), the falling piece (the

@@ -144,8 +144,7 @@ TEST_F(Keys, ThePauseKeyPausesAndResumes)
     LaunchAndWaitForFirstPicture();
     x->TapKey(XK_Pause);
     IconReading reading;
-    EXPECT_TRUE(WaitForPaused(AT_ONCE, &reading)) << Describe(reading);
-    EXPECT_EQ(ReadingFault(reading), "");
+    EXPECT_TRUE(WaitForPaused(AT_ONCE, &reading)) << PausedFault(reading) << Describe(reading);
     // Move keys while paused move nothing.
     x->TapKey(XK_Left);
     x->TapKey(XK_Left);

@@ -71,8 +71,7 @@ TEST_F(Pausing, ThePauseKeyShowsThePausedIconAtOnceAndHoldsThePiece)
     IconReading reading = WaitForChange(LaunchAndWaitForFirstPicture());
     const PieceBox before = FindPiece(PictureOf(reading));
     x->TapKey(XK_Pause);
-    EXPECT_TRUE(WaitForPaused(AT_ONCE, &reading)) << Describe(reading);
-    EXPECT_EQ(ReadingFault(reading), "") << "the paused icon is not the same picture in every size";
+    EXPECT_TRUE(WaitForPaused(AT_ONCE, &reading)) << PausedFault(reading) << Describe(reading);
     ExpectStaysPaused();
 
     // Resuming shows the game at once, the piece one row below the last picture: the
