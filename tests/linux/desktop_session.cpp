@@ -129,6 +129,9 @@ Environment DesktopSession::ProgramEnvironment(const std::vector<std::string>& c
         "GDK_BACKEND=x11",
         "NO_AT_BRIDGE=1",
         "GSETTINGS_BACKEND=memory",
+        // The sanitizer build of the program: only the desktop libraries' own caches are
+        // excused from the leak check at exit.
+        "LSAN_OPTIONS=suppressions=" QUADRUNE_LSAN_SUPPRESSIONS,
     };
     all.insert(all.end(), changes.begin(), changes.end());
     return EnvironmentWith(all);
