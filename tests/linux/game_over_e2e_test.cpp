@@ -19,7 +19,7 @@
 namespace {
 
 constexpr char QUADRUNE_BOX[] = "Quadrune";
-constexpr Millis GAME_OVER_WAIT = 120000;
+constexpr Millis GAME_OVER_WAIT = 240000;
 constexpr Millis DROP_EVERY = 150;
 
 // A line as the program seals it, with the program's own keys and a CR LF end as the

@@ -346,7 +346,7 @@ void TrayHost::OnIconReply(GObject* source, GAsyncResult* result, gpointer data)
             std::vector<IconPixmap> pixmaps = ParsePixmaps(value);
             std::lock_guard<std::mutex> guard(self->lock);
             self->latest.serial++;
-            self->latest.receivedMs = NowMs();
+            self->latest.receivedUs = NowUs();
             self->latest.pixmaps = pixmaps;
             self->changed.notify_all();
         }

@@ -25,7 +25,7 @@ struct IconPixmap {
 // One answer to Get(IconPixmap), numbered in the order the host received them.
 struct IconReading {
     uint64_t serial = 0;        // 0: nothing received yet
-    long long receivedMs = 0;
+    long long receivedUs = 0;   // NowUs() when the reply came
     std::vector<IconPixmap> pixmaps;
 };
 
