@@ -2,6 +2,9 @@
 // from anywhere on the display without taking them from anyone.
 #include <X11/keysym.h>
 
+#include <algorithm>
+
+#include "core/shapes.h"
 #include "tests/linux/autoplay.h"
 #include "tests/linux/game_fixture.h"
 
@@ -100,6 +103,40 @@ TEST_F(Keys, UpOrKeypad8TurnsAndDownSpaceOrKeypad5Drops)
             NEXT_STEP_WAIT * 2, 0, &reading))
             << "the piece did not drop and settle" << Describe(reading);
     }
+}
+
+// A landing waits twice 250 ms while the panel is served; keys pressed as soon as the
+// landing's first picture is out come during that wait and are handled after it, none lost.
+TEST_F(Keys, KeysPressedDuringALandingAreHandledAfterIt)
+{
+    IconReading reading = LaunchAndWaitForFirstPicture();
+    ASSERT_TRUE(IsFlatBar(reading, 5, 0)) << Describe(reading);
+    // The piece that comes in at the landing is the preview's, at column 5 (the pointer's).
+    GameScene scene;
+    std::string fault;
+    ASSERT_TRUE(ReadGame(PictureOf(reading), &scene, &fault)) << fault;
+    int leftmostDot = 0;
+    for (int k = 0; k < SHAPE_DOTS; k++)
+        leftmostDot = std::min(leftmostDot, TurnDot(scene.next, k, 0).x);
+
+    x->TapKey(XK_Down);
+    IconReading landing;
+    ASSERT_TRUE(host.WaitForIcon(
+        [](const IconReading& r) {
+            TrayPicture p = PictureOf(r);
+            return IsGame(r) && SettledCells(p) == 4 && FindPiece(p).top <= 1;
+        },
+        NEXT_STEP_WAIT, reading.serial, &landing))
+        << "no landing" << Describe(landing);
+    for (int i = 0; i < 3; i++)
+        x->TapKey(XK_Left);
+    EXPECT_TRUE(host.WaitForIcon(
+        [leftmostDot](const IconReading& r) {
+            PieceBox piece = FindPiece(PictureOf(r));
+            return IsGame(r) && piece.count == 4 && piece.left == 5 - 3 + leftmostDot;
+        },
+        NEXT_STEP_WAIT, landing.serial, &reading))
+        << "keys lost during the landing" << Describe(reading);
 }
 
 TEST_F(Keys, UpStandsTheFlatBarUprightInItsColumn)
