@@ -199,6 +199,7 @@ TEST_F(GameOver, AHighScoringGameShowsTheReportAndTheTableAndKeepsTheResult)
 
     XWindow box = WaitForBox(QUADRUNE_BOX);
     ASSERT_NE(box, 0u) << "no report box";
+    EXPECT_TRUE(x->HasWindowState(box, "_NET_WM_STATE_ABOVE")) << "not kept above other windows";
     IconReading reading;
     EXPECT_TRUE(WaitForPaused(NEXT_STEP_WAIT, &reading)) << "not paused under the box" << Describe(reading);
     EXPECT_TRUE(AnswerBox(box, {XK_Return}));

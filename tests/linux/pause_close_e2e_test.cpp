@@ -30,6 +30,9 @@ protected:
         ask();
         XWindow box = WaitForBox(CONFIRM);
         EXPECT_NE(box, 0u) << "no close question";
+        if (box != 0) {
+            EXPECT_TRUE(x->HasWindowState(box, "_NET_WM_STATE_ABOVE")) << "not kept above other windows";
+        }
         return box;
     }
 

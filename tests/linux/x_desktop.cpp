@@ -155,6 +155,27 @@ std::string XDesktop::TitleOf(XWindow window)
     return title;
 }
 
+bool XDesktop::HasWindowState(XWindow window, const char* state)
+{
+    Atom property = XInternAtom(connection, "_NET_WM_STATE", False);
+    Atom wanted = XInternAtom(connection, state, False);
+    Atom type;
+    int format;
+    unsigned long count, after;
+    unsigned char* data = nullptr;
+    bool found = false;
+    if (XGetWindowProperty(connection, window, property, 0, 64, False, XA_ATOM, &type, &format, &count, &after,
+                           &data) == Success &&
+        data != nullptr && format == 32) {
+        const auto* atoms = reinterpret_cast<const Atom*>(data);
+        for (unsigned long i = 0; i < count; i++)
+            found = found || atoms[i] == wanted;
+    }
+    if (data != nullptr)
+        XFree(data);
+    return found;
+}
+
 bool XDesktop::IsMapped(XWindow window)
 {
     XWindowAttributes attributes;

@@ -49,6 +49,8 @@ public:
     // `modifier` held down throughout when it is not 0.
     void AnswerDialog(XWindow window, const std::vector<unsigned long>& keysyms, unsigned long modifier = 0);
     std::string TitleOf(XWindow window);
+    // Whether the window's _NET_WM_STATE holds `state`, e.g. "_NET_WM_STATE_ABOVE".
+    bool HasWindowState(XWindow window, const char* state);
     bool IsMapped(XWindow window);
 
     // A window of another program that has the keyboard focus; 0 on failure.
