@@ -54,9 +54,11 @@ int AnswerCode(int response)
 GtkWidget* NewBox(const char* text, const char* caption, unsigned style)
 {
     const bool question = (style & BOX_YESNO) != 0;
-    const GtkMessageType kind = (style & BOX_ICONWARNING) != 0 ? GTK_MESSAGE_WARNING : GTK_MESSAGE_OTHER;
-    GtkWidget* dialog = gtk_message_dialog_new(nullptr, GTK_DIALOG_MODAL, kind,
-                                               question ? GTK_BUTTONS_YES_NO : GTK_BUTTONS_OK, "%s", text);
+    const GtkMessageType kind =
+        (style & BOX_ICONWARNING) != 0 ? GTK_MESSAGE_WARNING : GTK_MESSAGE_OTHER;
+    const GtkButtonsType buttons = question ? GTK_BUTTONS_YES_NO : GTK_BUTTONS_OK;
+    GtkWidget* dialog =
+        gtk_message_dialog_new(nullptr, GTK_DIALOG_MODAL, kind, buttons, "%s", text);
     gtk_window_set_title(GTK_WINDOW(dialog), caption);
     gtk_window_set_keep_above(GTK_WINDOW(dialog), TRUE);
     gtk_window_set_position(GTK_WINDOW(dialog), GTK_WIN_POS_CENTER);

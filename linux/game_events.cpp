@@ -123,7 +123,8 @@ void QueueItemAction(ItemAction action, int columns)
 {
     GSource* idle = g_idle_source_new();
     g_source_set_priority(idle, G_PRIORITY_DEFAULT);
-    g_source_set_callback(idle, OnQueuedAction, new QueuedAction{action, columns}, FreeQueuedAction);
+    g_source_set_callback(idle, OnQueuedAction, new QueuedAction{action, columns},
+                          FreeQueuedAction);
     g_source_attach(idle, nullptr);
     g_source_unref(idle);
 }

@@ -147,8 +147,10 @@ bool SelectRawEvents()
     int error = 0;
     if (!XQueryExtension(inputDisplay, "XInputExtension", &xiOpcode, &event, &error))
         return false;
+    // From XInput 2.1 on, raw events come also while another client holds a grab (a
+    // menu, a window manager's key binding), as a Windows low-level hook hears everything.
     int major = 2;
-    int minor = 0;
+    int minor = 2;
     if (XIQueryVersion(inputDisplay, &major, &minor) != Success)
         return false;
     unsigned char bits[XIMaskLen(XI_LASTEVENT)] = {};
@@ -168,7 +170,8 @@ std::vector<MonitorRect> ActiveMonitors()
 {
     std::vector<MonitorRect> monitors;
     int count = 0;
-    XRRMonitorInfo* info = XRRGetMonitors(inputDisplay, DefaultRootWindow(inputDisplay), True, &count);
+    XRRMonitorInfo* info =
+        XRRGetMonitors(inputDisplay, DefaultRootWindow(inputDisplay), True, &count);
     for (int i = 0; i < count; i++)
         monitors.push_back(MonitorRect{info[i].x, info[i].y, info[i].width, info[i].height});
     if (info != nullptr)
@@ -224,8 +227,8 @@ bool QueryPointerSpan(int* offset, int* width)
     unsigned buttons = 0;
     XQueryPointer(inputDisplay, DefaultRootWindow(inputDisplay), &root, &child, &rootX, &rootY,
                   &winX, &winY, &buttons);
-    const MonitorSpan span = SpanUnderPointer(rootX, rootY, ActiveMonitors(),
-                                              DisplayWidth(inputDisplay, DefaultScreen(inputDisplay)));
+    const int screenWidth = DisplayWidth(inputDisplay, DefaultScreen(inputDisplay));
+    const MonitorSpan span = SpanUnderPointer(rootX, rootY, ActiveMonitors(), screenWidth);
     *offset = rootX - span.left;
     *width = span.width;
     return true;

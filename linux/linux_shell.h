@@ -34,8 +34,8 @@ void ServeBusOnly(int ms);
 // watcher whenever one appears. Call with busContext as the thread's default context.
 bool StartTrayItem(GDBusConnection* connection);
 void StopTrayItem();
-// One notice, on standard error and, where the desktop has a notification service, as a
-// notification.
+// One notice, on standard error (after "quadrune: ") and, where the desktop has a
+// notification service, as a notification.
 void TellUser(const char* text);
 bool RegisterTrayMenu(GDBusConnection* connection);
 void UnregisterTrayMenu();

@@ -17,8 +17,10 @@
 // Standard error, one line each:
 //   "Your score is: N"                 on Activate (left click on the icon)
 //   "You lose - Your score was: N"     at the end of every game that scored
-//   "quadrune: this desktop shows no tray icons ..."   once, when no watcher is found
+//   "quadrune: this desktop shows no tray icons ..."   once, when no watcher is there at
+//                                      the start (not when a panel restarts)
 //   "quadrune: Wayland session: ..."   once, on a Wayland session
+//   "quadrune: cannot listen to the X display's keys and mouse ..."   once, without X input
 //   "quadrune: already running"        from a second copy, which then exits 0
 // The two notices also go to org.freedesktop.Notifications when that service exists.
 //
@@ -66,10 +68,10 @@ constexpr guint32 NAME_PRIMARY_OWNER = 1;
 constexpr guint32 NAME_ALREADY_OWNER = 4;
 
 constexpr char WAYLAND_NOTICE[] =
-    "quadrune: Wayland session: the game cannot hear keys and the mouse outside its icon. "
+    "Wayland session: the game cannot hear keys and the mouse outside its icon. "
     "Steer it through the icon: scroll to move, middle click to turn, left click to pause.";
 constexpr char NO_X_INPUT_NOTICE[] =
-    "quadrune: cannot listen to the X display's keys and mouse (no DISPLAY, or no XInput 2). "
+    "cannot listen to the X display's keys and mouse (no DISPLAY, or no XInput 2). "
     "Steer the game through its icon: scroll to move, middle click to turn, left click to pause.";
 
 GMainLoop* mainLoop = nullptr;
@@ -108,7 +110,8 @@ void PlaceScoreFile()
         return;
     }
     if (g_mkdir_with_parents(folder.c_str(), 0700) != 0)
-        std::fprintf(stderr, "quadrune: cannot create %s: %s\n", folder.c_str(), std::strerror(errno));
+        std::fprintf(stderr, "quadrune: cannot create %s: %s\n", folder.c_str(),
+                     std::strerror(errno));
     std::snprintf(szScoreFile, sizeof szScoreFile, "%s", path.c_str());
     // A file from an earlier version may have been made readable by others.
     chmod(szScoreFile, 0600);

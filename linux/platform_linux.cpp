@@ -56,7 +56,8 @@ void StopFallTimer()
 void SetFallTimer(WindowHandle, int intervalMs)
 {
     StopFallTimer();
-    fallTimer = g_timeout_source_new(static_cast<guint>(intervalMs < MIN_TIMER_MS ? MIN_TIMER_MS : intervalMs));
+    const int interval = intervalMs < MIN_TIMER_MS ? MIN_TIMER_MS : intervalMs;
+    fallTimer = g_timeout_source_new(static_cast<guint>(interval));
     // Ticks go on under an open box, as WM_TIMER does under a Windows message box.
     g_source_set_can_recurse(fallTimer, TRUE);
     g_source_set_callback(fallTimer, OnFallTimer, nullptr, nullptr);

@@ -24,7 +24,7 @@ constexpr char NOTIFY_NAME[] = "org.freedesktop.Notifications";
 constexpr char NOTIFY_PATH[] = "/org/freedesktop/Notifications";
 
 constexpr char NO_TRAY_NOTICE[] =
-    "quadrune: this desktop shows no tray icons (nothing owns org.kde.StatusNotifierWatcher "
+    "this desktop shows no tray icons (nothing owns org.kde.StatusNotifierWatcher "
     "on the session bus). On GNOME, install and enable the AppIndicator extension "
     "(package gnome-shell-extension-appindicator); other desktops show tray icons in their "
     "panel's system tray. Quadrune waits and appears as soon as a tray is there.";
@@ -277,16 +277,19 @@ void StopTrayItem()
 
 void TellUser(const char* text)
 {
-    std::fprintf(stderr, "%s\n", text);
+    std::fprintf(stderr, "quadrune: %s\n", text);
     if (itemConnection == nullptr)
         return;
+    std::string body(text);
+    if (!body.empty())
+        body[0] = static_cast<char>(g_ascii_toupper(body[0]));
     const char* const noActions[] = {nullptr};
     GVariantBuilder hints;
     g_variant_builder_init(&hints, G_VARIANT_TYPE("a{sv}"));
     // No reply is awaited: without a notification service the call simply fails.
     g_dbus_connection_call(itemConnection, NOTIFY_NAME, NOTIFY_PATH, NOTIFY_NAME, "Notify",
-                           g_variant_new("(susss^asa{sv}i)", "Quadrune", 0u, "", "Quadrune", text,
-                                         noActions, &hints, -1),
+                           g_variant_new("(susss^asa{sv}i)", "Quadrune", 0u, "", "Quadrune",
+                                         body.c_str(), noActions, &hints, -1),
                            nullptr, G_DBUS_CALL_FLAGS_NONE, -1, nullptr, nullptr, nullptr);
 }
 

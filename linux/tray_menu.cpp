@@ -119,8 +119,8 @@ GVariant* ItemProperties(int id, GVariant* wantedNames)
         AddProperty(&builder, "children-display", g_variant_new_string("submenu"), wantedNames);
     } else {
         AddProperty(&builder, "type", g_variant_new_string("standard"), wantedNames);
-        AddProperty(&builder, "label", g_variant_new_string(id == PAUSE_ID ? PauseLabel() : CLOSE_LABEL),
-                    wantedNames);
+        const char* label = id == PAUSE_ID ? PauseLabel() : CLOSE_LABEL;
+        AddProperty(&builder, "label", g_variant_new_string(label), wantedNames);
         AddProperty(&builder, "enabled", g_variant_new_boolean(TRUE), wantedNames);
         AddProperty(&builder, "visible", g_variant_new_boolean(TRUE), wantedNames);
     }
@@ -175,7 +175,8 @@ void OnGetGroupProperties(GVariant* parameters, GDBusMethodInvocation* invocatio
     g_variant_builder_init(&result, G_VARIANT_TYPE("a(ia{sv})"));
     for (int wanted : wantedIds)
         if (KnownItem(wanted))
-            g_variant_builder_add(&result, "(i@a{sv})", wanted, ItemProperties(wanted, wantedNames));
+            g_variant_builder_add(&result, "(i@a{sv})", wanted,
+                                  ItemProperties(wanted, wantedNames));
     g_dbus_method_invocation_return_value(invocation, g_variant_new("(a(ia{sv}))", &result));
     g_variant_unref(ids);
     g_variant_unref(wantedNames);
@@ -197,7 +198,8 @@ void OnGetProperty(GVariant* parameters, GDBusMethodInvocation* invocation)
                                               "No property %s of menu item %d", name, id);
         return;
     }
-    g_dbus_method_invocation_return_value(invocation, g_variant_new("(@v)", g_variant_new_variant(value)));
+    g_dbus_method_invocation_return_value(invocation,
+                                          g_variant_new("(@v)", g_variant_new_variant(value)));
     g_variant_unref(value);
 }
 
