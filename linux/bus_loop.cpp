@@ -1,4 +1,5 @@
-// The bus's own main context, served inside the main loop and alone during a landing's waits.
+// The bus's own main context, served inside the main loop and alone during a landing's
+// waits; and the taking of well-known names.
 #include <glib.h>
 
 #include "linux/linux_shell.h"
@@ -8,6 +9,9 @@ GMainContext* busContext = nullptr;
 namespace {
 
 constexpr int MAX_BUS_FDS = 32;
+constexpr guint32 NAME_DO_NOT_QUEUE = 4;
+constexpr guint32 NAME_PRIMARY_OWNER = 1;
+constexpr guint32 NAME_ALREADY_OWNER = 4;
 
 // A source of the main loop that runs one iteration of busContext whenever that context
 // has something to do: prepare, query, check and dispatch, as GLib lets an outer loop
@@ -106,4 +110,22 @@ void ServeBusOnly(int ms)
         g_main_context_iteration(busContext, TRUE);
     g_source_destroy(timeout);
     g_source_unref(timeout);
+}
+
+bool TakeBusName(GDBusConnection* connection, const char* name)
+{
+    GError* error = nullptr;
+    GVariant* reply = g_dbus_connection_call_sync(
+        connection, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
+        "RequestName", g_variant_new("(su)", name, NAME_DO_NOT_QUEUE), G_VARIANT_TYPE("(u)"),
+        G_DBUS_CALL_FLAGS_NONE, -1, nullptr, &error);
+    if (reply == nullptr) {
+        g_printerr("quadrune: the bus refused the name %s: %s\n", name, error->message);
+        g_error_free(error);
+        return false;
+    }
+    guint32 answer = 0;
+    g_variant_get(reply, "(u)", &answer);
+    g_variant_unref(reply);
+    return answer == NAME_PRIMARY_OWNER || answer == NAME_ALREADY_OWNER;
 }

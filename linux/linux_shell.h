@@ -28,6 +28,9 @@ void ConfirmClose();
 extern GMainContext* busContext;
 void AttachBusContext();
 void ServeBusOnly(int ms);
+// Asks the bus synchronously for a well-known name without queueing for it: true when
+// this connection owns the name afterwards, false when another does or the bus refused.
+bool TakeBusName(GDBusConnection* connection, const char* name);
 
 // ---- the tray item (tray_item.cpp) and its menu (tray_menu.cpp) ----
 // Takes the item's name, puts the item and its menu on the bus and registers with the

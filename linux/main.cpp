@@ -24,8 +24,8 @@
 //   "quadrune: already running"        from a second copy, which then exits 0
 // The two notices also go to org.freedesktop.Notifications when that service exists.
 //
-// Exit codes: 0 after the close question is answered Yes, after SIGTERM or SIGINT, and for
-// a second copy; 1 when there is no session bus.
+// Exit codes: 0 after the close question is answered Yes, after SIGTERM, SIGINT or SIGHUP,
+// and for a second copy; 1 when there is no session bus or the item cannot be put on it.
 //
 // Boxes: GTK message dialogs kept above other windows. The close question has the title
 // "Confirm", the text "Are you sure you wish to close Quadrune?" and the buttons "No" and
@@ -45,6 +45,7 @@
 #include <glib-unix.h>
 #include <pwd.h>
 
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -63,9 +64,6 @@
 namespace {
 
 constexpr char INSTANCE_NAME[] = "io.github.quadrune.Quadrune";
-constexpr guint32 NAME_DO_NOT_QUEUE = 4;
-constexpr guint32 NAME_PRIMARY_OWNER = 1;
-constexpr guint32 NAME_ALREADY_OWNER = 4;
 
 constexpr char WAYLAND_NOTICE[] =
     "Wayland session: the game cannot hear keys and the mouse outside its icon. "
@@ -115,21 +113,6 @@ void PlaceScoreFile()
     std::snprintf(szScoreFile, sizeof szScoreFile, "%s", path.c_str());
     // A file from an earlier version may have been made readable by others.
     chmod(szScoreFile, 0600);
-}
-
-// One copy per session bus. The name is taken synchronously, before anything is shown.
-bool FirstCopy(GDBusConnection* connection)
-{
-    GVariant* reply = g_dbus_connection_call_sync(
-        connection, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
-        "RequestName", g_variant_new("(su)", INSTANCE_NAME, NAME_DO_NOT_QUEUE),
-        G_VARIANT_TYPE("(u)"), G_DBUS_CALL_FLAGS_NONE, -1, nullptr, nullptr);
-    if (reply == nullptr)
-        return true;   // the bus would not say: play rather than refuse
-    guint32 answer = 0;
-    g_variant_get(reply, "(u)", &answer);
-    g_variant_unref(reply);
-    return answer == NAME_PRIMARY_OWNER || answer == NAME_ALREADY_OWNER;
 }
 
 bool WaylandSession()
@@ -189,7 +172,8 @@ int main()
         g_error_free(error);
         return 1;
     }
-    if (!FirstCopy(connection)) {
+    // One copy per session bus; the name is taken before anything is shown.
+    if (!TakeBusName(connection, INSTANCE_NAME)) {
         std::fprintf(stderr, "quadrune: already running\n");
         g_object_unref(connection);
         return 0;

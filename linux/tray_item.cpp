@@ -191,19 +191,7 @@ void OnWatcherVanished(GDBusConnection*, const char*, gpointer)
 bool TakeItemName(GDBusConnection* connection)
 {
     itemName = "org.kde.StatusNotifierItem-" + std::to_string(getpid()) + "-1";
-    GError* error = nullptr;
-    GVariant* reply = g_dbus_connection_call_sync(
-        connection, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
-        "RequestName", g_variant_new("(su)", itemName.c_str(), 4u), G_VARIANT_TYPE("(u)"),
-        G_DBUS_CALL_FLAGS_NONE, -1, nullptr, &error);
-    if (reply == nullptr) {
-        std::fprintf(stderr, "quadrune: cannot take the bus name %s: %s\n", itemName.c_str(),
-                     error->message);
-        g_error_free(error);
-        return false;
-    }
-    g_variant_unref(reply);
-    return true;
+    return TakeBusName(connection, itemName.c_str());
 }
 
 bool SamePixmaps(const std::vector<IconPixmap>& a, const std::vector<IconPixmap>& b)
