@@ -99,6 +99,9 @@ TEST_F(Tray, TheItemRegistersAgainWhenThePanelRestarts)
         reading = WaitForChange(host.Latest());
         EXPECT_TRUE(IsGame(reading)) << Describe(reading);
     }
+    // A panel that restarts is no desktop without a tray: no notice.
+    EXPECT_EQ(game.CountLines(NO_TRAY_LINE), 0u);
+    EXPECT_TRUE(host.Notifications().empty());
     EXPECT_TRUE(game.Running());
 }
 
