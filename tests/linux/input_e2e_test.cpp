@@ -196,6 +196,24 @@ TEST_F(Keys, KeysStillReachTheFocusedWindowAndNothingIsGrabbed)
     x->DestroyWindow(window);
 }
 
+// Raw events reach the game also while another program holds the keyboard and pointer
+// grabbed, as a full-screen game or an open menu does.
+TEST_F(Keys, InputIsHeardWhileAnotherProgramHoldsAGrab)
+{
+    IconReading reading = LaunchAndWaitForFirstPicture();
+    ASSERT_TRUE(IsFlatBar(reading, 5, 0)) << Describe(reading);
+    XWindow window = x->OpenFocusedWindow();
+    ASSERT_NE(window, 0u);
+    ASSERT_TRUE(x->GrabKeyboardAndPointer(window));
+    x->TapKey(XK_Left);
+    EXPECT_TRUE(WaitForFlatBar(4, AT_ONCE, &reading)) << "a key under a grab was not heard" << Describe(reading);
+    SleepMs(THROTTLE_PASSED);
+    x->MovePointerTo(1023, CENTRE_Y);
+    EXPECT_TRUE(WaitForFlatBar(7, AT_ONCE, &reading)) << "motion under a grab was not heard" << Describe(reading);
+    x->Ungrab();
+    x->DestroyWindow(window);
+}
+
 // Button 1 turns clockwise, button 3 counter-clockwise: after Up, button 3 brings the bar
 // back flat where it was, button 1 turns it on to lie one column further left.
 TEST_F(Keys, Button1TurnsClockwiseAndButton3CounterClockwise)

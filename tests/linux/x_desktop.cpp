@@ -266,15 +266,25 @@ bool XDesktop::WaitForKeyPressIn(XWindow window, unsigned long keysym, Millis ti
     }
 }
 
-bool XDesktop::CanGrabKeyboardAndPointer(XWindow window)
+bool XDesktop::GrabKeyboardAndPointer(XWindow window)
 {
     bool keyboard = XGrabKeyboard(connection, window, False, GrabModeAsync, GrabModeAsync, CurrentTime) == GrabSuccess;
-    if (keyboard)
-        XUngrabKeyboard(connection, CurrentTime);
-    bool pointer = XGrabPointer(connection, window, False, ButtonPressMask, GrabModeAsync, GrabModeAsync, None, None,
-                                CurrentTime) == GrabSuccess;
-    if (pointer)
-        XUngrabPointer(connection, CurrentTime);
+    bool pointer = XGrabPointer(connection, window, False, ButtonPressMask | PointerMotionMask, GrabModeAsync,
+                                GrabModeAsync, None, None, CurrentTime) == GrabSuccess;
     Sync();
     return keyboard && pointer;
+}
+
+void XDesktop::Ungrab()
+{
+    XUngrabKeyboard(connection, CurrentTime);
+    XUngrabPointer(connection, CurrentTime);
+    Sync();
+}
+
+bool XDesktop::CanGrabKeyboardAndPointer(XWindow window)
+{
+    bool grabbed = GrabKeyboardAndPointer(window);
+    Ungrab();
+    return grabbed;
 }

@@ -60,6 +60,9 @@ public:
     bool WaitForKeyPressIn(XWindow window, unsigned long keysym, Millis timeout);
     // Whether another program can still grab the keyboard and the pointer.
     bool CanGrabKeyboardAndPointer(XWindow window);
+    // Grabs both for `window`, as a full-screen program or a menu would; false if refused.
+    bool GrabKeyboardAndPointer(XWindow window);
+    void Ungrab();
 
     // Every request so far has reached the server.
     void Sync();
