@@ -104,8 +104,13 @@ void HandleXEvent(XEvent& event)
     if (!XGetEventData(inputDisplay, &event.xcookie))
         return;
     const int evtype = event.xcookie.evtype;
-    const int detail = static_cast<const XIRawEvent*>(event.xcookie.data)->detail;
+    const XIRawEvent* raw = static_cast<const XIRawEvent*>(event.xcookie.data);
+    const int detail = raw->detail;
+    // The repeats are ours; should a server report its own, they would come twice.
+    const bool serverRepeat = (raw->flags & XIKeyRepeat) != 0;
     XFreeEventData(inputDisplay, &event.xcookie);
+    if (serverRepeat)
+        return;
     switch (evtype) {
     case XI_RawKeyPress: OnRawKeyPress(detail); break;
     case XI_RawKeyRelease: OnRawKeyRelease(detail); break;
