@@ -23,6 +23,10 @@ struct XSource {
 
 Display* inputDisplay = nullptr;
 int xiOpcode = 0;
+// Protocol errors go to GTK's handler, which ends the program: requests of extensions the
+// server lacks are never sent.
+bool monitorsKnown = false;   // RandR 1.5
+bool xkbKnown = false;
 GSource* xSource = nullptr;
 // The held key: raw events do not repeat, so the repeats are made here.
 int repeatKeycode = 0;
@@ -73,7 +77,7 @@ void StartRepeat(int keycode, int virtualKey)
         return;
     unsigned delay = 0;
     unsigned interval = 0;
-    if (!XkbGetAutoRepeatRate(inputDisplay, XkbUseCoreKbd, &delay, &interval))
+    if (!xkbKnown || !XkbGetAutoRepeatRate(inputDisplay, XkbUseCoreKbd, &delay, &interval))
         return;
     repeatKeycode = keycode;
     repeatVirtualKey = virtualKey;
@@ -171,9 +175,26 @@ bool SelectRawEvents()
     return true;
 }
 
+void LearnExtensions()
+{
+    int event = 0;
+    int error = 0;
+    int major = 0;
+    int minor = 0;
+    monitorsKnown = XRRQueryExtension(inputDisplay, &event, &error) &&
+                    XRRQueryVersion(inputDisplay, &major, &minor) &&
+                    (major > 1 || (major == 1 && minor >= 5));
+    int opcode = 0;
+    major = XkbMajorVersion;
+    minor = XkbMinorVersion;
+    xkbKnown = XkbQueryExtension(inputDisplay, &opcode, &event, &error, &major, &minor);
+}
+
 std::vector<MonitorRect> ActiveMonitors()
 {
     std::vector<MonitorRect> monitors;
+    if (!monitorsKnown)
+        return monitors;
     int count = 0;
     XRRMonitorInfo* info =
         XRRGetMonitors(inputDisplay, DefaultRootWindow(inputDisplay), True, &count);
@@ -196,6 +217,7 @@ bool StartX11Input()
         inputDisplay = nullptr;
         return false;
     }
+    LearnExtensions();
     xSource = g_source_new(&xFuncs, sizeof(XSource));
     reinterpret_cast<XSource*>(xSource)->fdTag =
         g_source_add_unix_fd(xSource, ConnectionNumber(inputDisplay), G_IO_IN);
