@@ -23,6 +23,8 @@ TrayPicture PictureOf(const IconReading& reading);
 // The pixmap of `size` pixels drawn from a picture by whole cells, as the item must send it.
 IconPixmap PixmapFrom(const ScaledPicture& scaled);
 
+// The paused icon's pixmap of `size` as the item must send it.
+IconPixmap PausedPixmap(int size);
 // "" when the reading is the paused icon: at 16 and 32 px the art of icons/ for that size,
 // at 64 px the 32 px art in 2 x 2 blocks.
 std::string PausedFault(const IconReading& reading);
