@@ -1,5 +1,9 @@
 // Global input on X11: raw key, button and motion events of all master devices through
 // XInput 2, the held key's repeats, and the pointer's place on its monitor.
+//
+// Nothing here asks the server a question per key: every request is work the server does
+// while another program waits for its own input. The repeat settings and the monitors are
+// read once and again only when the server says they changed.
 #include <X11/XKBlib.h>
 #include <X11/Xlib.h>
 #include <X11/extensions/XInput2.h>
@@ -21,13 +25,26 @@ struct XSource {
     gpointer fdTag;
 };
 
+// The desktop's key repeat: which keys repeat, after how long and how often.
+struct RepeatSettings {
+    bool on;
+    char perKey[32];   // one bit per keycode
+    unsigned delayMs;
+    unsigned intervalMs;
+};
+
 Display* inputDisplay = nullptr;
 int xiOpcode = 0;
 // Protocol errors go to GTK's handler, which ends the program: requests of extensions the
 // server lacks are never sent.
 bool monitorsKnown = false;   // RandR 1.5
+int randrEventBase = 0;
 bool xkbKnown = false;
+int xkbEventBase = 0;
 GSource* xSource = nullptr;
+RepeatSettings repeatSettings{};
+std::vector<MonitorRect> monitors;
+bool monitorsStale = true;
 // The held key: raw events do not repeat, so the repeats are made here.
 int repeatKeycode = 0;
 int repeatVirtualKey = 0;
@@ -66,23 +83,34 @@ gboolean OnRepeat(gpointer)
     return G_SOURCE_CONTINUE;
 }
 
-// As the desktop repeats: only keys it repeats, only the key pressed last, at its rate.
-void StartRepeat(int keycode, int virtualKey)
+// Without XKB the desktop's rate cannot be had, and keys do not repeat.
+void ReadRepeatSettings()
 {
-    StopRepeat();
+    repeatSettings = RepeatSettings{};
     XKeyboardState keyboard{};
     XGetKeyboardControl(inputDisplay, &keyboard);
-    const bool keyRepeats = (keyboard.auto_repeats[keycode / 8] >> (keycode % 8)) & 1;
-    if (keyboard.global_auto_repeat != AutoRepeatModeOn || !keyRepeats)
-        return;
     unsigned delay = 0;
     unsigned interval = 0;
     if (!xkbKnown || !XkbGetAutoRepeatRate(inputDisplay, XkbUseCoreKbd, &delay, &interval))
         return;
+    repeatSettings.on = keyboard.global_auto_repeat == AutoRepeatModeOn;
+    for (int i = 0; i < 32; i++)
+        repeatSettings.perKey[i] = keyboard.auto_repeats[i];
+    repeatSettings.delayMs = delay > 0 ? delay : 1;
+    repeatSettings.intervalMs = interval > 0 ? interval : 1;
+}
+
+// As the desktop repeats: only keys it repeats, only the key pressed last, at its rate.
+void StartRepeat(int keycode, int virtualKey)
+{
+    StopRepeat();
+    const bool keyRepeats = (repeatSettings.perKey[keycode / 8] >> (keycode % 8)) & 1;
+    if (!repeatSettings.on || !keyRepeats)
+        return;
     repeatKeycode = keycode;
     repeatVirtualKey = virtualKey;
-    repeatIntervalMs = interval > 0 ? interval : 1;
-    ScheduleRepeat(delay > 0 ? delay : 1);
+    repeatIntervalMs = repeatSettings.intervalMs;
+    ScheduleRepeat(repeatSettings.delayMs);
 }
 
 void OnRawKeyPress(int keycode)
@@ -103,6 +131,13 @@ void OnRawKeyRelease(int keycode)
 // whose nested loop reads further events from the same connection.
 void HandleXEvent(XEvent& event)
 {
+    if (xkbKnown && event.type == xkbEventBase + XkbEventCode)
+        ReadRepeatSettings();
+    if (monitorsKnown && event.type >= randrEventBase &&
+        event.type < randrEventBase + RRNumberEvents) {
+        XRRUpdateConfiguration(&event);   // keeps the screen's size in Xlib up to date
+        monitorsStale = true;
+    }
     if (event.type != GenericEvent || event.xcookie.extension != xiOpcode)
         return;
     if (!XGetEventData(inputDisplay, &event.xcookie))
@@ -175,26 +210,36 @@ bool SelectRawEvents()
     return true;
 }
 
+// RandR reports changed monitors as screen changes and, on the extension's own event,
+// as changed outputs and CRTCs; XKB reports a changed repeat rate or repeating key set.
 void LearnExtensions()
 {
-    int event = 0;
     int error = 0;
     int major = 0;
     int minor = 0;
-    monitorsKnown = XRRQueryExtension(inputDisplay, &event, &error) &&
+    monitorsKnown = XRRQueryExtension(inputDisplay, &randrEventBase, &error) &&
                     XRRQueryVersion(inputDisplay, &major, &minor) &&
                     (major > 1 || (major == 1 && minor >= 5));
+    if (monitorsKnown)
+        XRRSelectInput(inputDisplay, DefaultRootWindow(inputDisplay),
+                       RRScreenChangeNotifyMask | RRCrtcChangeNotifyMask |
+                           RROutputChangeNotifyMask);
     int opcode = 0;
     major = XkbMajorVersion;
     minor = XkbMinorVersion;
-    xkbKnown = XkbQueryExtension(inputDisplay, &opcode, &event, &error, &major, &minor);
+    xkbKnown = XkbQueryExtension(inputDisplay, &opcode, &xkbEventBase, &error, &major, &minor);
+    if (xkbKnown)
+        XkbSelectEventDetails(inputDisplay, XkbUseCoreKbd, XkbControlsNotify,
+                              XkbRepeatKeysMask | XkbPerKeyRepeatMask,
+                              XkbRepeatKeysMask | XkbPerKeyRepeatMask);
 }
 
-std::vector<MonitorRect> ActiveMonitors()
+const std::vector<MonitorRect>& ActiveMonitors()
 {
-    std::vector<MonitorRect> monitors;
-    if (!monitorsKnown)
+    if (!monitorsKnown || !monitorsStale)
         return monitors;
+    monitorsStale = false;
+    monitors.clear();
     int count = 0;
     XRRMonitorInfo* info =
         XRRGetMonitors(inputDisplay, DefaultRootWindow(inputDisplay), True, &count);
@@ -218,6 +263,7 @@ bool StartX11Input()
         return false;
     }
     LearnExtensions();
+    ReadRepeatSettings();
     xSource = g_source_new(&xFuncs, sizeof(XSource));
     reinterpret_cast<XSource*>(xSource)->fdTag =
         g_source_add_unix_fd(xSource, ConnectionNumber(inputDisplay), G_IO_IN);
