@@ -165,7 +165,7 @@ linux_input() {
 }
 linux_pair() {
     local first second
-    first=$(linux_input "input round trip, game listening:" "$1")
+    first=$(linux_input "input round trip, game listening$2:" "$1")
     second=$(linux_input "input round trip, no game:" "$1")
     [ -n "$first" ] && [ -n "$second" ] && echo "$first $second"
 }
@@ -215,6 +215,7 @@ row "Input worst: game-thread hooks / mh.dll" ms "$(input_pair "hooks on the gam
 if [ "$on_linux" = 1 ]; then
     row "Linux input round trip median: game / none" ms "$(linux_pair median)"
     row "Linux input round trip p95: game / none" ms "$(linux_pair p95)"
+    row "Linux input, keys it ignores, median: game / none" ms "$(linux_pair median ", keys it ignores")"
     row "Linux game CPU in 10 s: pointer moving / idle" ms "$(linux_cpu)"
     row "Linux refresh to panel p95 / hosts' 10 ms" ms "$(linux_refresh)"
 fi

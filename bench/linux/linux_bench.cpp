@@ -51,7 +51,8 @@ Figures Summarise(std::vector<double> values)
 
 // A client of its own with a focused window: the time from injecting a key press to its
 // KeyPress arriving back, which is what every program on the desktop waits for.
-std::vector<double> InputRoundTrips(const std::string& display, int presses)
+std::vector<double> InputRoundTrips(const std::string& display, int presses, unsigned long first,
+                                    unsigned long second)
 {
     std::vector<double> times;
     ::Display* d = XOpenDisplay(display.c_str());
@@ -65,7 +66,7 @@ std::vector<double> InputRoundTrips(const std::string& display, int presses)
         XNextEvent(d, &event);
     while (event.type != MapNotify);
     XSetInputFocus(d, window, RevertToPointerRoot, CurrentTime);
-    const KeyCode keys[] = {XKeysymToKeycode(d, XK_Left), XKeysymToKeycode(d, XK_Right)};
+    const KeyCode keys[] = {XKeysymToKeycode(d, first), XKeysymToKeycode(d, second)};
     for (int i = 0; i < presses; i++) {
         const long long start = NowUs();
         XTestFakeKeyEvent(d, keys[i % 2], True, CurrentTime);
@@ -128,18 +129,27 @@ double GameCpuMs(XDesktop& x, pid_t game, bool moving)
     return ProcessCpuMs(game) - before;
 }
 
-// From the key that changes the picture to the panel holding it: the game's refresh,
-// NewIcon, and the host's Get(IconPixmap), plus the input's way in.
-std::vector<double> RefreshToHost(XDesktop& x, TrayHost& host, int presses)
+// A key that changes the picture, and the panel's view of what follows: the key to the
+// game's NewIcon (the input's way in and the refresh), and NewIcon to the host holding
+// the new picture (the refresh to the panel: the signal, Get(IconPixmap) and its reply).
+struct RefreshTimes {
+    std::vector<double> keyToSignal;
+    std::vector<double> signalToPicture;
+};
+
+RefreshTimes RefreshToHost(XDesktop& x, TrayHost& host, int presses)
 {
-    std::vector<double> times;
+    RefreshTimes times;
     for (int i = 0; i < presses; i++) {
         const uint64_t serial = host.Latest().serial;
         const long long sent = NowUs();
         x.TapKey(i % 2 == 0 ? XK_Left : XK_Right);
         IconReading reading;
-        if (host.WaitForIcon([](const IconReading&) { return true; }, 2000, serial, &reading))
-            times.push_back(static_cast<double>(reading.receivedUs - sent) / 1000.0);
+        if (host.WaitForIcon([](const IconReading&) { return true; }, 2000, serial, &reading) &&
+            reading.signalUs != 0) {
+            times.keyToSignal.push_back(static_cast<double>(reading.signalUs - sent) / 1000.0);
+            times.signalToPicture.push_back(static_cast<double>(reading.receivedUs - reading.signalUs) / 1000.0);
+        }
         SleepMs(60 + i % 11);   // past the follow throttle, at irregular moments
     }
     return times;
@@ -172,7 +182,9 @@ int main(int argc, char** argv)
     std::printf("linux_bench: %s, %d presses per case, display %s\n", program.c_str(), presses,
                 session.Display().c_str());
 
-    Figures alone = Summarise(InputRoundTrips(session.Display(), presses));
+    // Left and Right move the piece: the game refreshes and the panel fetches each time.
+    // F11 and F12 are keys the game hears and ignores: listening alone.
+    Figures alone = Summarise(InputRoundTrips(session.Display(), presses, XK_Left, XK_Right));
 
     ChildProcess game;
     if (!game.Start({program}, session.ProgramEnvironment()) || !host.WaitForRegistrations(1, START_WAIT) ||
@@ -180,14 +192,18 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "linux_bench: the game did not come up\n");
         return 1;
     }
-    Figures listening = Summarise(InputRoundTrips(session.Display(), presses));
+    Figures listening = Summarise(InputRoundTrips(session.Display(), presses, XK_Left, XK_Right));
+    Figures ignored = Summarise(InputRoundTrips(session.Display(), presses, XK_F11, XK_F12));
     PrintFigures("input round trip, no game", alone);
     PrintFigures("input round trip, game listening", listening);
-    std::printf("input ratio (game / no game): median %.2f, p95 %.2f\n", listening.median / alone.median,
-                listening.p95 / alone.p95);
+    PrintFigures("input round trip, game listening, keys it ignores", ignored);
+    std::printf("input ratio (game / no game): median %.2f, p95 %.2f; keys it ignores: median %.2f, p95 %.2f\n",
+                listening.median / alone.median, listening.p95 / alone.p95, ignored.median / alone.median,
+                ignored.p95 / alone.p95);
 
-    Figures refresh = Summarise(RefreshToHost(x, host, presses));
-    PrintFigures("refresh to host holding the picture", refresh);
+    RefreshTimes refresh = RefreshToHost(x, host, presses);
+    PrintFigures("key to NewIcon", Summarise(refresh.keyToSignal));
+    PrintFigures("refresh to host holding the picture", Summarise(refresh.signalToPicture));
 
     const double idle = GameCpuMs(x, game.Id(), false);
     const double moving = GameCpuMs(x, game.Id(), true);

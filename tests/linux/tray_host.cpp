@@ -310,6 +310,7 @@ void TrayHost::OnNewIcon(GDBusConnection*, const char*, const char*, const char*
         std::lock_guard<std::mutex> guard(self->lock);
         self->newIconSignals++;
     }
+    self->lastSignalUs = NowUs();
     self->FetchIcon();
 }
 
@@ -329,6 +330,8 @@ void TrayHost::FetchIcon()
     }
     fetchInFlight = true;
     fetchAgain = false;
+    fetchSignalUs = lastSignalUs;
+    lastSignalUs = 0;
     g_dbus_connection_call(host, busName.c_str(), path.c_str(), "org.freedesktop.DBus.Properties", "Get",
                            g_variant_new("(ss)", ITEM_INTERFACE, "IconPixmap"), G_VARIANT_TYPE("(v)"),
                            G_DBUS_CALL_FLAGS_NONE, CALL_TIMEOUT_MS, nullptr, OnIconReply, this);
@@ -347,6 +350,7 @@ void TrayHost::OnIconReply(GObject* source, GAsyncResult* result, gpointer data)
             std::lock_guard<std::mutex> guard(self->lock);
             self->latest.serial++;
             self->latest.receivedUs = NowUs();
+            self->latest.signalUs = self->fetchSignalUs;
             self->latest.pixmaps = pixmaps;
             IconReading small = self->latest;
             small.pixmaps.clear();

@@ -26,6 +26,7 @@ struct IconPixmap {
 struct IconReading {
     uint64_t serial = 0;        // 0: nothing received yet
     long long receivedUs = 0;   // NowUs() when the reply came
+    long long signalUs = 0;     // NowUs() when the NewIcon that asked for it came; 0 if none
     std::vector<IconPixmap> pixmaps;
 };
 
@@ -119,6 +120,8 @@ private:
     unsigned newIconSubscription = 0;
     bool fetchInFlight = false;
     bool fetchAgain = false;
+    long long lastSignalUs = 0;      // the NewIcon that the next fetch answers
+    long long fetchSignalUs = 0;     // the NewIcon that the fetch in flight answers
 
     std::mutex lock;
     std::condition_variable changed;
