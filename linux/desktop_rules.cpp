@@ -60,38 +60,44 @@ MonitorSpan SpanUnderPointer(int x, int y, const std::vector<MonitorRect>& monit
 
 namespace {
 
-void PutArgb(std::vector<uint8_t>& argb, bool opaque, Colour colour)
+// The pixmap's bytes are sized once and written in place: a refresh packs over 5,000
+// pixels, and growing the vector pixel by pixel cost more than everything else together.
+void PutArgb(uint8_t* at, bool opaque, Colour colour)
 {
     if (!opaque) {
-        argb.insert(argb.end(), {0, 0, 0, 0});
+        at[0] = at[1] = at[2] = at[3] = 0;
         return;
     }
-    argb.insert(argb.end(), {255, colour.r, colour.g, colour.b});
+    at[0] = 255;
+    at[1] = colour.r;
+    at[2] = colour.g;
+    at[3] = colour.b;
 }
 
 } // namespace
 
 IconPixmap PixmapOfPicture(const ScaledPicture& picture)
 {
-    IconPixmap pixmap{picture.size, {}};
     const size_t pixels = static_cast<size_t>(picture.size) * static_cast<size_t>(picture.size);
-    pixmap.argb.reserve(pixels * 4);
-    for (size_t i = 0; i < pixels; i++)
-        PutArgb(pixmap.argb, picture.opaque[i], picture.colour[i]);
+    IconPixmap pixmap{picture.size, std::vector<uint8_t>(pixels * 4)};
+    uint8_t* at = pixmap.argb.data();
+    for (size_t i = 0; i < pixels; i++, at += 4)
+        PutArgb(at, picture.opaque[i], picture.colour[i]);
     return pixmap;
 }
 
 IconPixmap PixmapOfArt(const uint32_t* art, int size, int factor)
 {
     const int outSize = size * factor;
-    IconPixmap pixmap{outSize, {}};
-    pixmap.argb.reserve(static_cast<size_t>(outSize) * static_cast<size_t>(outSize) * 4);
+    const size_t pixels = static_cast<size_t>(outSize) * static_cast<size_t>(outSize);
+    IconPixmap pixmap{outSize, std::vector<uint8_t>(pixels * 4)};
+    uint8_t* at = pixmap.argb.data();
     for (int y = 0; y < outSize; y++) {
-        for (int x = 0; x < outSize; x++) {
+        for (int x = 0; x < outSize; x++, at += 4) {
             const uint32_t word = art[(y / factor) * size + x / factor];
             const Colour colour{static_cast<uint8_t>(word >> 16), static_cast<uint8_t>(word >> 8),
                                 static_cast<uint8_t>(word)};
-            PutArgb(pixmap.argb, (word >> 24) != 0, colour);
+            PutArgb(at, (word >> 24) != 0, colour);
         }
     }
     return pixmap;

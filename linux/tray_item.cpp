@@ -2,9 +2,10 @@
 // and its registration with the panel's watcher.
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <iterator>
 #include <string>
-#include <utility>
 #include <vector>
 
 #include "core/board.h"
@@ -75,6 +76,10 @@ bool watcherSeen = false;
 bool noTrayTold = false;
 // What the panel gets for IconPixmap; empty until the first refresh, as on Windows.
 std::vector<IconPixmap> shownIcons;
+// What shownIcons were made from, so that an unchanged game costs no scaling or packing.
+bool shownAny = false;
+bool shownPaused = false;
+TrayPicture shownPicture{};
 
 GVariant* PixmapsVariant(const std::vector<IconPixmap>& icons)
 {
@@ -195,14 +200,10 @@ bool TakeItemName(GDBusConnection* connection)
     return TakeBusName(connection, itemName.c_str());
 }
 
-bool SamePixmaps(const std::vector<IconPixmap>& a, const std::vector<IconPixmap>& b)
+bool SamePicture(const TrayPicture& a, const TrayPicture& b)
 {
-    if (a.size() != b.size())
-        return false;
-    for (size_t i = 0; i < a.size(); i++)
-        if (a[i].size != b[i].size || a[i].argb != b[i].argb)
-            return false;
-    return true;
+    return std::equal(std::begin(a.colour), std::end(a.colour), std::begin(b.colour)) &&
+           std::equal(std::begin(a.opaque), std::end(a.opaque), std::begin(b.opaque));
 }
 
 std::vector<IconPixmap> PausedIcons()
@@ -212,9 +213,8 @@ std::vector<IconPixmap> PausedIcons()
             PixmapOfArt(PAUSED_ART_32, PAUSED_ART_32_SIZE, 2)};
 }
 
-std::vector<IconPixmap> GameIcons()
+std::vector<IconPixmap> GameIcons(const TrayPicture& picture)
 {
-    const TrayPicture picture = PaintPicture();
     std::vector<IconPixmap> icons;
     for (int size : ICON_SIZES)
         icons.push_back(PixmapOfPicture(ScalePicture(picture, size)));
@@ -286,10 +286,14 @@ void TellUser(const char* text)
 // make every host fetch and redraw the same pixels.
 void RefreshTrayIcon(WindowHandle)
 {
-    std::vector<IconPixmap> icons = paused != 0 ? PausedIcons() : GameIcons();
     SyncMenuLabel();
-    if (SamePixmaps(icons, shownIcons))
+    const bool nowPaused = paused != 0;
+    const TrayPicture picture = nowPaused ? TrayPicture{} : PaintPicture();
+    if (shownAny && nowPaused == shownPaused && (nowPaused || SamePicture(picture, shownPicture)))
         return;
-    shownIcons = std::move(icons);
+    shownAny = true;
+    shownPaused = nowPaused;
+    shownPicture = picture;
+    shownIcons = nowPaused ? PausedIcons() : GameIcons(picture);
     EmitItemSignal("NewIcon");
 }
