@@ -104,6 +104,8 @@ void ReadRepeatSettings()
 void StartRepeat(int keycode, int virtualKey)
 {
     StopRepeat();
+    if (keycode < 0 || keycode >= 8 * static_cast<int>(sizeof repeatSettings.perKey))
+        return;
     const bool keyRepeats = (repeatSettings.perKey[keycode / 8] >> (keycode % 8)) & 1;
     if (!repeatSettings.on || !keyRepeats)
         return;
@@ -127,19 +129,16 @@ void OnRawKeyRelease(int keycode)
         StopRepeat();
 }
 
+void OnScreenChanged(XEvent& event)
+{
+    XRRUpdateConfiguration(&event);   // keeps the screen's size in Xlib up to date
+    monitorsStale = true;
+}
+
 // The event's data is copied out and freed before the game sees it: a key may open a box,
 // whose nested loop reads further events from the same connection.
-void HandleXEvent(XEvent& event)
+void OnRawEvent(XEvent& event)
 {
-    if (xkbKnown && event.type == xkbEventBase + XkbEventCode)
-        ReadRepeatSettings();
-    if (monitorsKnown && event.type >= randrEventBase &&
-        event.type < randrEventBase + RRNumberEvents) {
-        XRRUpdateConfiguration(&event);   // keeps the screen's size in Xlib up to date
-        monitorsStale = true;
-    }
-    if (event.type != GenericEvent || event.xcookie.extension != xiOpcode)
-        return;
     if (!XGetEventData(inputDisplay, &event.xcookie))
         return;
     const int evtype = event.xcookie.evtype;
@@ -157,6 +156,17 @@ void HandleXEvent(XEvent& event)
     case XI_RawMotion: OnPointerEvent(0); break;
     default: break;
     }
+}
+
+void HandleXEvent(XEvent& event)
+{
+    if (event.type == GenericEvent && event.xcookie.extension == xiOpcode)
+        OnRawEvent(event);
+    else if (xkbKnown && event.type == xkbEventBase + XkbEventCode)
+        ReadRepeatSettings();
+    else if (monitorsKnown && event.type >= randrEventBase &&
+             event.type < randrEventBase + RRNumberEvents)
+        OnScreenChanged(event);
 }
 
 gboolean XPrepare(GSource*, gint* timeout)
