@@ -1,8 +1,9 @@
 // Everything the portable code (core, picture, scores) calls outside itself: the
 // operating system's services, the tray refresh and the high-score store's intake.
 // One implementation per binary, chosen at link time: windows/platform_win32.cpp,
-// windows/tray_icon.cpp and scores/record_result.cpp in the Windows program, the fakes in
-// tests/support in the tests.
+// windows/tray_icon.cpp and scores/record_result.cpp in the Windows program;
+// linux/platform_linux.cpp, linux/tray_item.cpp and scores/record_result.cpp in the Linux
+// program; the fakes in tests/support in the tests.
 #pragma once
 
 #include <cstdint>
@@ -29,7 +30,8 @@ void RefreshTrayIcon(WindowHandle window);
 void RecordResult(int finalScore);
 // Replaces the fall timer with one of the given interval, counted from now.
 void SetFallTimer(WindowHandle window, int intervalMs);
-// Blocks the calling thread; no message is handled meanwhile.
+// The game waits: no input and no fall tick is handled meanwhile. (The Linux program goes
+// on answering the panel, which fetches the picture after each change.)
 void WaitMilliseconds(int ms);
 // Next value of the seeded pseudo-random generator, 0 to 32767.
 int RandomNumber();

@@ -1,0 +1,133 @@
+// The end-to-end tests' picture checks find what they are there to find: bad alpha, colour
+// under transparency, sizes not in whole cells, pictures no game state paints.
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include "core/board.h"
+#include "core/shapes.h"
+#include "tests/linux/icon_check.h"
+#include "tests/support/fake_platform.h"
+
+namespace {
+
+// The reading an item must send for the current game state.
+IconReading ReadingOfGame()
+{
+    TrayPicture picture = PaintPicture();
+    IconReading reading;
+    reading.serial = 1;
+    for (int size : ICON_SIZES)
+        reading.pixmaps.push_back(PixmapFrom(ScalePicture(picture, size)));
+    return reading;
+}
+
+class IconCheck : public ::testing::Test {
+protected:
+    void SetUp() override { ResetFakeAndGame(); }
+};
+
+TEST_F(IconCheck, AGamePictureInWholeCellsPasses)
+{
+    std::mt19937 random(12);
+    for (int i = 0; i < 200; i++) {
+        SCOPED_TRACE(i);
+        // Any well and score, the piece anywhere in the well's columns, also above the top
+        // or partly below the floor.
+        RandomGameState(random);
+        pieceX = 1 + static_cast<int32_t>(random() % 8);
+        pieceY = static_cast<int32_t>(random() % 19) - 2;
+        bool inWell = true;
+        for (int k = 0; k < SHAPE_DOTS; k++) {
+            const int dotX = pieceX + TurnDot(shape, k, rotation).x;
+            inWell = inWell && dotX >= 0 && dotX < WELL_WIDTH;
+        }
+        if (!inWell)
+            continue;
+        IconReading reading = ReadingOfGame();
+        EXPECT_EQ(ReadingFault(reading), "");
+        GameScene scene;
+        std::string fault;
+        // Pieces and previews off the picture, any score: still read back.
+        EXPECT_TRUE(ReadGame(PictureOf(reading), &scene, &fault)) << fault;
+    }
+}
+
+TEST_F(IconCheck, EachKindOfBrokenPixmapIsFound)
+{
+    struct Breakage {
+        const char* name;
+        int pixmap;    // index into the reading
+        size_t byte;   // which byte to change
+        uint8_t value;
+    };
+    // Pixel 0 is the black well cell (0, 0), opaque.
+    const Breakage breakages[] = {
+        {"alpha neither 0 nor 255", 0, 0, 128},
+        {"an opaque pixel at 32 px differs from its cell", 1, 1, 7},
+        {"one pixel of a 64 px cell differs", 2, 4 * 65 + 2, 9},
+        {"a transparent pixel with colour", 1, 0, 0},
+    };
+    for (const Breakage& b : breakages) {
+        SCOPED_TRACE(b.name);
+        ResetFakeAndGame();
+        IconReading reading = ReadingOfGame();
+        std::vector<uint8_t>& bytes = reading.pixmaps[static_cast<size_t>(b.pixmap)].bytes;
+        bytes[b.byte] = b.value;
+        if (b.value == 0)
+            bytes[b.byte + 1] = 5;   // transparent, but red 5 under it
+        EXPECT_NE(ReadingFault(reading), "");
+    }
+    IconReading missing = ReadingOfGame();
+    missing.pixmaps.pop_back();
+    EXPECT_NE(ReadingFault(missing), "") << "a missing size";
+}
+
+TEST_F(IconCheck, APictureNoGameStatePaintsIsNotAGame)
+{
+    struct Defacement {
+        const char* name;
+        int x, y;
+        Colour colour;
+    };
+    const Defacement cases[] = {
+        {"green in the well", 3, 8, COLOUR_GREEN},
+        {"a fifth white cell", 0, 15, COLOUR_WHITE},
+        {"a hole in the panel", 15, 0, COLOUR_BLACK},
+        {"a gauge lit from the top", 10, 15, COLOUR_GREEN},
+    };
+    for (const Defacement& c : cases) {
+        SCOPED_TRACE(c.name);
+        ResetFakeAndGame();
+        TrayPicture picture = PaintPicture();
+        picture.colour[c.x + PICTURE_SIZE * c.y] = c.colour;
+        GameScene scene;
+        std::string fault;
+        EXPECT_FALSE(ReadGame(picture, &scene, &fault));
+    }
+}
+
+TEST_F(IconCheck, ThePausedIconIsTheArtAndNothingElse)
+{
+    IconReading paused;
+    for (int size : ICON_SIZES)
+        paused.pixmaps.push_back(PausedPixmap(size));
+    EXPECT_EQ(PausedFault(paused), "");
+    EXPECT_FALSE(IsGame(paused));
+
+    // The 64 px icon drawn from the 16 px art is not the one drawn from the 32 px art.
+    IconReading coarse = paused;
+    const IconPixmap small = PausedPixmap(16);
+    for (int i = 0; i < 64 * 64; i++) {
+        const size_t from = static_cast<size_t>(4 * ((i % 64) / 4 + 16 * (i / 64 / 4)));
+        for (size_t b = 0; b < 4; b++)
+            coarse.pixmaps[2].bytes[4 * static_cast<size_t>(i) + b] = small.bytes[from + b];
+    }
+    EXPECT_NE(PausedFault(coarse), "");
+
+    EXPECT_FALSE(IsPaused(ReadingOfGame()));
+    EXPECT_FALSE(IsPaused(IconReading{}));
+    EXPECT_FALSE(IsGame(IconReading{}));
+}
+
+} // namespace
