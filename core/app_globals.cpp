@@ -4,7 +4,7 @@
 char szTitle[TEXT_SIZE];
 char szWindowClass[TEXT_SIZE];
 char szHookLibrary[TEXT_SIZE];
-char szScoreFile[TEXT_SIZE];
+char szScoreFile[SCORE_FILE_SIZE];
 char szSealPrefix[TEXT_SIZE];
 char* sealSuffix = nullptr;
 

@@ -1,0 +1,106 @@
+// Pure decisions of the Linux front end: keys, scroll notches, the pointer's monitor,
+// icon pixmaps and the score file's place.
+#include "linux/desktop_rules.h"
+
+#include <X11/keysym.h>
+#include <strings.h>
+
+#include <cstdlib>
+
+int VirtualKeyOf(unsigned long keysym)
+{
+    switch (keysym) {
+    case XK_Pause: return VKEY_PAUSE;
+    case XK_Escape: return VKEY_ESCAPE;
+    case XK_space: return VKEY_SPACE;
+    case XK_Left: return VKEY_LEFT;
+    case XK_Up: return VKEY_UP;
+    case XK_Right: return VKEY_RIGHT;
+    case XK_Down: return VKEY_DOWN;
+    case XK_KP_2:
+    case XK_KP_Down: return VKEY_NUMPAD2;
+    case XK_KP_4:
+    case XK_KP_Left: return VKEY_NUMPAD4;
+    case XK_KP_5:
+    case XK_KP_Begin: return VKEY_NUMPAD5;
+    case XK_KP_6:
+    case XK_KP_Right: return VKEY_NUMPAD6;
+    case XK_KP_8:
+    case XK_KP_Up: return VKEY_NUMPAD8;
+    default: return 0;
+    }
+}
+
+int ScrollColumns(int delta, const char* orientation)
+{
+    if (orientation == nullptr ||
+        (strcasecmp(orientation, "vertical") != 0 && strcasecmp(orientation, "horizontal") != 0))
+        return 0;
+    if (delta == 0)
+        return 0;
+    // |delta| is taken in 64 bits: -INT_MIN does not fit an int.
+    const long long size = std::llabs(static_cast<long long>(delta));
+    long long notches = size >= SCROLL_NOTCH ? size / SCROLL_NOTCH : 1;
+    if (notches > MAX_SCROLL_COLUMNS)
+        notches = MAX_SCROLL_COLUMNS;
+    return static_cast<int>(delta < 0 ? -notches : notches);
+}
+
+MonitorSpan SpanUnderPointer(int x, int y, const std::vector<MonitorRect>& monitors,
+                             int screenWidth)
+{
+    for (const MonitorRect& m : monitors) {
+        if (m.width <= 0 || m.height <= 0)
+            continue;
+        if (x >= m.x && x - m.x < m.width && y >= m.y && y - m.y < m.height)
+            return MonitorSpan{m.x, m.width};
+    }
+    return MonitorSpan{0, screenWidth};
+}
+
+namespace {
+
+void PutArgb(std::vector<uint8_t>& argb, bool opaque, Colour colour)
+{
+    if (!opaque) {
+        argb.insert(argb.end(), {0, 0, 0, 0});
+        return;
+    }
+    argb.insert(argb.end(), {255, colour.r, colour.g, colour.b});
+}
+
+} // namespace
+
+IconPixmap PixmapOfPicture(const ScaledPicture& picture)
+{
+    IconPixmap pixmap{picture.size, {}};
+    const size_t pixels = static_cast<size_t>(picture.size) * static_cast<size_t>(picture.size);
+    pixmap.argb.reserve(pixels * 4);
+    for (size_t i = 0; i < pixels; i++)
+        PutArgb(pixmap.argb, picture.opaque[i], picture.colour[i]);
+    return pixmap;
+}
+
+IconPixmap PixmapOfArt(const uint32_t* art, int size, int factor)
+{
+    const int outSize = size * factor;
+    IconPixmap pixmap{outSize, {}};
+    pixmap.argb.reserve(static_cast<size_t>(outSize) * static_cast<size_t>(outSize) * 4);
+    for (int y = 0; y < outSize; y++) {
+        for (int x = 0; x < outSize; x++) {
+            const uint32_t word = art[(y / factor) * size + x / factor];
+            const Colour colour{static_cast<uint8_t>(word >> 16), static_cast<uint8_t>(word >> 8),
+                                static_cast<uint8_t>(word)};
+            PutArgb(pixmap.argb, (word >> 24) != 0, colour);
+        }
+    }
+    return pixmap;
+}
+
+// Relative paths in XDG variables are to be ignored (XDG Base Directory Specification).
+std::string ScoreFolder(const char* xdgDataHome, const char* home)
+{
+    if (xdgDataHome != nullptr && xdgDataHome[0] == '/')
+        return std::string(xdgDataHome) + "/quadrune";
+    return std::string(home != nullptr ? home : "") + "/.local/share/quadrune";
+}

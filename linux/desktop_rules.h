@@ -1,0 +1,70 @@
+// Pure decisions of the Linux front end: keys, scroll notches, the pointer's monitor,
+// icon pixmaps and the score file's place. No X, GTK or GLib types, so tests run them as is.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "picture/picture.h"
+
+// ---- keys ----
+// The Windows virtual-key code a key stands for, 0 for a key the game ignores. Each keypad
+// key acts the same with NumLock on or off (KP_4 and KP_Left are both keypad 4).
+constexpr int VKEY_PAUSE = 0x13;
+constexpr int VKEY_ESCAPE = 0x1B;
+constexpr int VKEY_SPACE = 0x20;
+constexpr int VKEY_LEFT = 0x25;
+constexpr int VKEY_UP = 0x26;
+constexpr int VKEY_RIGHT = 0x27;
+constexpr int VKEY_DOWN = 0x28;
+constexpr int VKEY_NUMPAD2 = 0x62;
+constexpr int VKEY_NUMPAD4 = 0x64;
+constexpr int VKEY_NUMPAD5 = 0x65;
+constexpr int VKEY_NUMPAD6 = 0x66;
+constexpr int VKEY_NUMPAD8 = 0x68;
+int VirtualKeyOf(unsigned long keysym);
+
+// ---- scrolling on the icon ----
+// Columns to move for one Scroll call: hosts that send 120 per notch (Plasma) give
+// delta / 120 notches, the others one notch per call. Up and left are negative, down and
+// right positive. An orientation other than vertical or horizontal (any case) moves nothing.
+constexpr int SCROLL_NOTCH = 120;
+constexpr int MAX_SCROLL_COLUMNS = 10;   // the well's width: more could not move further
+int ScrollColumns(int delta, const char* orientation);
+
+// ---- the pointer's monitor ----
+struct MonitorRect {
+    int x;
+    int y;
+    int width;
+    int height;
+};
+// Where the pointer's monitor begins and how wide it is.
+struct MonitorSpan {
+    int left;
+    int width;
+};
+// The monitor that holds (x, y); the first one when monitors overlap (mirrored outputs).
+// Outside every monitor, or with none known, the whole screen.
+MonitorSpan SpanUnderPointer(int x, int y, const std::vector<MonitorRect>& monitors,
+                             int screenWidth);
+
+// ---- icon pixmaps ----
+// One pixmap of the tray item: ARGB32, each pixel four bytes alpha, red, green, blue
+// (network order). Alpha is 0 or 255 only, and a transparent pixel is 0 all through, so
+// hosts that take the pixels as premultiplied and those that do not show the same.
+struct IconPixmap {
+    int size;
+    std::vector<uint8_t> argb;
+};
+constexpr int ICON_SIZES[] = {16, 32, 64};
+IconPixmap PixmapOfPicture(const ScaledPicture& picture);
+// `art` holds size x size pixels as 0xAARRGGBB words, alpha 0 or 255; `factor` enlarges
+// every pixel to a factor x factor block.
+IconPixmap PixmapOfArt(const uint32_t* art, int size, int factor);
+
+// ---- files ----
+// The folder of the score file: $XDG_DATA_HOME/quadrune when that is an absolute path,
+// else <home>/.local/share/quadrune. Null or empty arguments count as unset.
+std::string ScoreFolder(const char* xdgDataHome, const char* home);

@@ -1,0 +1,141 @@
+// The game's events on Linux: keys, pointer, the tray item's clicks, scrolls and menu, and
+// the close question. The steps are those of the Windows window procedure.
+#include <glib.h>
+
+#include <cstdio>
+
+#include "core/board.h"
+#include "core/follow_throttle.h"
+#include "core/moves.h"
+#include "core/platform.h"
+#include "core/shapes.h"
+#include "linux/desktop_rules.h"
+#include "linux/linux_shell.h"
+
+namespace {
+
+constexpr char CLOSE_QUESTION[] = "Are you sure you wish to close Quadrune?";
+constexpr char CLOSE_CAPTION[] = "Confirm";
+constexpr unsigned CLOSE_STYLE = BOX_SYSTEMMODAL | BOX_ICONWARNING | BOX_YESNO;
+constexpr int TRACE_SIZE = 200;
+
+struct QueuedAction {
+    ItemAction action;
+    int columns;
+};
+
+// The platform's millisecond counter, as GetTickCount: it wraps, and the throttle's
+// unsigned difference copes with that.
+uint32_t TickCount()
+{
+    return static_cast<uint32_t>(g_get_monotonic_time() / 1000);
+}
+
+void OnActivate()
+{
+    char text[TRACE_SIZE];
+    std::snprintf(text, sizeof text, "Your score is: %d\n", static_cast<int>(score));
+    TraceText(text);
+    TogglePause();
+}
+
+// Moves as the arrow keys do: nothing while paused.
+void OnScroll(int columns)
+{
+    if (!paused)
+        ShiftPiece(columns);
+}
+
+void OnSecondaryActivate()
+{
+    if (!paused)
+        RotateClockwise();
+}
+
+void RunItemAction(const QueuedAction& queued)
+{
+    switch (queued.action) {
+    case ItemAction::Activate: OnActivate(); break;
+    case ItemAction::ContextMenu: ConfirmClose(); break;
+    case ItemAction::SecondaryActivate: OnSecondaryActivate(); break;
+    case ItemAction::Scroll: OnScroll(queued.columns); break;
+    case ItemAction::MenuPause: TogglePause(); break;
+    case ItemAction::MenuClose: ConfirmClose(); break;
+    }
+    RefreshTrayIcon(nullptr);
+}
+
+gboolean OnQueuedAction(gpointer data)
+{
+    RunItemAction(*static_cast<QueuedAction*>(data));
+    return G_SOURCE_REMOVE;
+}
+
+void FreeQueuedAction(gpointer data)
+{
+    delete static_cast<QueuedAction*>(data);
+}
+
+} // namespace
+
+// Each step is a test of its own, not a chain of alternatives; the pause is read after
+// the Pause and Esc steps, and every key ends with a refresh, also while paused.
+void OnGameKey(int key)
+{
+    if (key == VKEY_PAUSE)
+        TogglePause();
+    if (key == VKEY_ESCAPE)
+        ConfirmClose();
+    if (!paused) {
+        if (key == VKEY_DOWN || key == VKEY_SPACE || key == VKEY_NUMPAD5)
+            HardDrop();
+        if (key == VKEY_UP || key == VKEY_NUMPAD8)
+            RotateClockwise();
+        if (key == VKEY_NUMPAD4 || key == VKEY_LEFT)
+            ShiftPiece(-1);
+        if (key == VKEY_NUMPAD6 || key == VKEY_RIGHT)
+            ShiftPiece(+1);
+    }
+    RefreshTrayIcon(nullptr);
+}
+
+// Buttons turn the piece on every event; following the pointer and repainting the icon
+// run at most once per 51 ms.
+void OnPointerEvent(int button)
+{
+    if (!paused) {
+        if (button == 1)
+            RotateClockwise();
+        if (button == 3)
+            RotateCounterClockwise();
+    }
+    const uint32_t now = TickCount();
+    if (FollowDue(now, lastFollowTick)) {
+        FollowPointer();
+        RefreshTrayIcon(nullptr);
+        lastFollowTick = now;
+    }
+}
+
+// One idle source per action, all at one priority, run in the order they were queued.
+// Separate sources, so that an action that opens a box does not hold back those behind it.
+void QueueItemAction(ItemAction action, int columns)
+{
+    GSource* idle = g_idle_source_new();
+    g_source_set_priority(idle, G_PRIORITY_DEFAULT);
+    g_source_set_callback(idle, OnQueuedAction, new QueuedAction{action, columns}, FreeQueuedAction);
+    g_source_attach(idle, nullptr);
+    g_source_unref(idle);
+}
+
+// The box runs a nested loop that goes on handling input and the fall timer, so the game
+// is held paused while it is open; each question restores the value it found, innermost
+// first, which also undoes a pause toggled under the open box.
+void ConfirmClose()
+{
+    const int32_t saved = paused;
+    paused = 1;
+    if (ShowMessageBox(CLOSE_QUESTION, CLOSE_CAPTION, CLOSE_STYLE) == BOX_ANSWER_YES)
+        QuitGame();
+    paused = saved;
+}

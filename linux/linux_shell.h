@@ -1,0 +1,63 @@
+// The Linux program's own parts and how they call each other (GLib, GIO; no X or GTK).
+#pragma once
+
+#include <gio/gio.h>
+
+// ---- start-up and the main loop (main.cpp) ----
+// Ends the program: open boxes close, the main loop returns, and main exits with 0.
+void QuitGame();
+// True once QuitGame has run: boxes are no longer shown.
+bool GameQuitting();
+
+// ---- the game's events (game_events.cpp) ----
+// A key pressed (or repeated), as the Windows virtual-key code it stands for.
+void OnGameKey(int virtualKey);
+// A pointer event: 1 or 3 for those buttons pressed, 0 for motion or any other button.
+void OnPointerEvent(int button);
+// What the tray item and its menu ask for. They are answered on the bus at once and run
+// from the main loop later, in arrival order, so that a box they open never holds a reply
+// and a landing's waits never run them.
+enum class ItemAction { Activate, ContextMenu, SecondaryActivate, Scroll, MenuPause, MenuClose };
+void QueueItemAction(ItemAction action, int columns);
+void ConfirmClose();
+
+// ---- the bus's own context (bus_loop.cpp) ----
+// Every bus object, name watch and call reply lives on this context. The main loop serves
+// it all the time; a landing's waits serve it alone, so the panel can fetch the flashing
+// picture while no game input and no fall tick is handled.
+extern GMainContext* busContext;
+void AttachBusContext();
+void ServeBusOnly(int ms);
+
+// ---- the tray item (tray_item.cpp) and its menu (tray_menu.cpp) ----
+// Takes the item's name, puts the item and its menu on the bus and registers with the
+// watcher whenever one appears. Call with busContext as the thread's default context.
+bool StartTrayItem(GDBusConnection* connection);
+void StopTrayItem();
+// One notice, on standard error and, where the desktop has a notification service, as a
+// notification.
+void TellUser(const char* text);
+bool RegisterTrayMenu(GDBusConnection* connection);
+void UnregisterTrayMenu();
+// Shows "Pause" or "Resume" as the game now stands.
+void SyncMenuLabel();
+
+// ---- X11 input (input_x11.cpp) ----
+// Opens the display and listens to raw keys, buttons and motion of all master devices;
+// false without a display or XInput 2.
+bool StartX11Input();
+void StopX11Input();
+// The pointer's distance from the left edge of its monitor, and that monitor's width;
+// false without X.
+bool QueryPointerSpan(int* offset, int* width);
+
+// ---- boxes (dialogs.cpp) ----
+bool StartDialogs();
+// A modal box; the game goes on under it. Returns the platform's answer code (6 for Yes),
+// 0 when no box could be shown.
+int RunMessageDialog(const char* text, const char* caption, unsigned style);
+// Answers every open box with "closed", innermost first.
+void CloseAllDialogs();
+
+// ---- the fall timer (platform_linux.cpp) ----
+void StopFallTimer();

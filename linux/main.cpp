@@ -1,0 +1,211 @@
+// Start-up of the Linux program: texts, score file, one copy per session, the main loop.
+//
+// How the program meets its surroundings (kept stable; the headless tests rely on it):
+//
+// Environment read: DISPLAY (X input and the GTK boxes), DBUS_SESSION_BUS_ADDRESS (the
+// session bus), XDG_DATA_HOME and HOME (the score file, $XDG_DATA_HOME/quadrune/hiscores.dat,
+// by default ~/.local/share/quadrune/hiscores.dat, folder 0700, file 0600),
+// XDG_SESSION_TYPE and WAYLAND_DISPLAY (the Wayland notice). No arguments are read.
+//
+// Session bus: the well-known name io.github.quadrune.Quadrune, owned without queueing
+// (a second copy on the same bus exits at once with code 0 and one stderr line); the item
+// org.kde.StatusNotifierItem at /StatusNotifierItem under the name
+// org.kde.StatusNotifierItem-<pid>-1, registered with org.kde.StatusNotifierWatcher and
+// again whenever that name gets a new owner; its com.canonical.dbusmenu menu at /MenuBar
+// with item 1 "Pause"/"Resume" and item 2 "Close Quadrune…" (Event "clicked").
+//
+// Standard error, one line each:
+//   "Your score is: N"                 on Activate (left click on the icon)
+//   "You lose - Your score was: N"     at the end of every game that scored
+//   "quadrune: this desktop shows no tray icons ..."   once, when no watcher is found
+//   "quadrune: Wayland session: ..."   once, on a Wayland session
+//   "quadrune: already running"        from a second copy, which then exits 0
+// The two notices also go to org.freedesktop.Notifications when that service exists.
+//
+// Exit codes: 0 after the close question is answered Yes, after SIGTERM or SIGINT, and for
+// a second copy; 1 when there is no session bus.
+//
+// Boxes: GTK message dialogs kept above other windows. The close question has the title
+// "Confirm", the text "Are you sure you wish to close Quadrune?" and the buttons "Yes" and
+// "No"; No is the default and has the focus, so Enter answers No; Left (or Shift+Tab) moves
+// the focus to Yes, and Enter or Space then presses it. The game-over box and the
+// high-score boxes have the title "Quadrune" and one button, "OK" (Enter). Each box takes
+// the keyboard focus when it opens (without a window manager too).
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <glib-unix.h>
+#include <pwd.h>
+
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <string>
+
+#include "core/app_globals.h"
+#include "core/fall_step.h"
+#include "core/platform.h"
+#include "core/shapes.h"
+#include "linux/desktop_rules.h"
+#include "linux/linux_shell.h"
+#include "linux/rc_texts.h"
+
+namespace {
+
+constexpr char INSTANCE_NAME[] = "io.github.quadrune.Quadrune";
+constexpr guint32 NAME_DO_NOT_QUEUE = 4;
+constexpr guint32 NAME_PRIMARY_OWNER = 1;
+constexpr guint32 NAME_ALREADY_OWNER = 4;
+
+constexpr char WAYLAND_NOTICE[] =
+    "quadrune: Wayland session: the game cannot hear keys and the mouse outside its icon. "
+    "Steer it through the icon: scroll to move, middle click to turn, left click to pause.";
+constexpr char NO_X_INPUT_NOTICE[] =
+    "quadrune: cannot listen to the X display's keys and mouse (no DISPLAY, or no XInput 2). "
+    "Steer the game through its icon: scroll to move, middle click to turn, left click to pause.";
+
+GMainLoop* mainLoop = nullptr;
+bool quitting = false;
+
+// The suffix is joined from its three parts at run time, as on Windows, and kept for the
+// program's life.
+void LoadAppTexts()
+{
+    std::snprintf(szTitle, sizeof szTitle, "%s", RC_STR_TITLE);
+    std::snprintf(szSealPrefix, sizeof szSealPrefix, "%s", RC_STR_SEAL_PREFIX);
+    sealSuffix = static_cast<char*>(std::malloc(SEAL_SUFFIX_SIZE));
+    if (sealSuffix != nullptr)
+        std::snprintf(sealSuffix, SEAL_SUFFIX_SIZE, "%s%s%s", RC_STR_SEAL_SUFFIX_1,
+                      RC_STR_SEAL_SUFFIX_2, RC_STR_SEAL_SUFFIX_3);
+}
+
+std::string HomeFolder()
+{
+    const char* home = std::getenv("HOME");
+    if (home != nullptr && home[0] != '\0')
+        return home;
+    const passwd* entry = getpwuid(geteuid());
+    return entry != nullptr && entry->pw_dir != nullptr ? entry->pw_dir : "";
+}
+
+// A path that does not fit leaves the name empty: the store then reports that it cannot
+// open the file, instead of writing to a cut-off path.
+void PlaceScoreFile()
+{
+    const std::string folder = ScoreFolder(std::getenv("XDG_DATA_HOME"), HomeFolder().c_str());
+    const std::string path = folder + "/" + RC_STR_SCORE_FILE;
+    if (path.size() >= sizeof szScoreFile) {
+        std::fprintf(stderr, "quadrune: the score file's path is too long: %s\n", path.c_str());
+        szScoreFile[0] = '\0';
+        return;
+    }
+    if (g_mkdir_with_parents(folder.c_str(), 0700) != 0)
+        std::fprintf(stderr, "quadrune: cannot create %s: %s\n", folder.c_str(), std::strerror(errno));
+    std::snprintf(szScoreFile, sizeof szScoreFile, "%s", path.c_str());
+    // A file from an earlier version may have been made readable by others.
+    chmod(szScoreFile, 0600);
+}
+
+// One copy per session bus. The name is taken synchronously, before anything is shown.
+bool FirstCopy(GDBusConnection* connection)
+{
+    GVariant* reply = g_dbus_connection_call_sync(
+        connection, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
+        "RequestName", g_variant_new("(su)", INSTANCE_NAME, NAME_DO_NOT_QUEUE),
+        G_VARIANT_TYPE("(u)"), G_DBUS_CALL_FLAGS_NONE, -1, nullptr, nullptr);
+    if (reply == nullptr)
+        return true;   // the bus would not say: play rather than refuse
+    guint32 answer = 0;
+    g_variant_get(reply, "(u)", &answer);
+    g_variant_unref(reply);
+    return answer == NAME_PRIMARY_OWNER || answer == NAME_ALREADY_OWNER;
+}
+
+bool WaylandSession()
+{
+    const char* type = std::getenv("XDG_SESSION_TYPE");
+    return type != nullptr && std::strcmp(type, "wayland") == 0;
+}
+
+void StartInput()
+{
+    const bool xInput = StartX11Input();
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    if (WaylandSession() || (!xInput && wayland != nullptr && wayland[0] != '\0'))
+        TellUser(WAYLAND_NOTICE);
+    else if (!xInput)
+        TellUser(NO_X_INPUT_NOTICE);
+}
+
+gboolean OnQuitSignal(gpointer)
+{
+    QuitGame();
+    return G_SOURCE_CONTINUE;
+}
+
+// The item goes first, the input last, as on Windows the icon goes before the hooks.
+void ShutdownGame()
+{
+    StopTrayItem();
+    StopFallTimer();
+    StopX11Input();
+}
+
+} // namespace
+
+void QuitGame()
+{
+    quitting = true;
+    CloseAllDialogs();
+    if (mainLoop != nullptr)
+        g_main_loop_quit(mainLoop);
+}
+
+bool GameQuitting()
+{
+    return quitting;
+}
+
+int main()
+{
+    umask(077);
+    LoadAppTexts();
+    PlaceScoreFile();
+    GError* error = nullptr;
+    GDBusConnection* connection = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &error);
+    if (connection == nullptr) {
+        std::fprintf(stderr, "quadrune: no session bus, so no tray icon: %s\n", error->message);
+        g_error_free(error);
+        return 1;
+    }
+    if (!FirstCopy(connection)) {
+        std::fprintf(stderr, "quadrune: already running\n");
+        g_object_unref(connection);
+        return 0;
+    }
+    AttachBusContext();
+    g_main_context_push_thread_default(busContext);
+    const bool itemStarted = StartTrayItem(connection);
+    g_main_context_pop_thread_default(busContext);
+    if (!itemStarted) {
+        g_object_unref(connection);
+        return 1;
+    }
+    StartDialogs();
+    mainLoop = g_main_loop_new(nullptr, FALSE);
+    g_unix_signal_add(SIGTERM, OnQuitSignal, nullptr);
+    g_unix_signal_add(SIGINT, OnQuitSignal, nullptr);
+    g_unix_signal_add(SIGHUP, OnQuitSignal, nullptr);
+    SetFallTimer(nullptr, START_INTERVAL_MS);
+    StartInput();
+    InitShapes();
+    std::srand(static_cast<unsigned>(std::time(nullptr)));
+    NewGame();
+    g_main_loop_run(mainLoop);
+    ShutdownGame();
+    g_main_loop_unref(mainLoop);
+    g_object_unref(connection);
+    return 0;
+}

@@ -1,0 +1,300 @@
+// The game's icon on Linux desktops: a StatusNotifierItem on the session bus, its picture
+// and its registration with the panel's watcher.
+#include <unistd.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "core/board.h"
+#include "core/platform.h"
+#include "linux/desktop_rules.h"
+#include "linux/linux_shell.h"
+#include "linux/paused_art.h"
+#include "picture/picture.h"
+
+namespace {
+
+constexpr char ITEM_PATH[] = "/StatusNotifierItem";
+constexpr char ITEM_INTERFACE[] = "org.kde.StatusNotifierItem";
+constexpr char MENU_PATH[] = "/MenuBar";
+constexpr char WATCHER_NAME[] = "org.kde.StatusNotifierWatcher";
+constexpr char WATCHER_PATH[] = "/StatusNotifierWatcher";
+constexpr char NOTIFY_NAME[] = "org.freedesktop.Notifications";
+constexpr char NOTIFY_PATH[] = "/org/freedesktop/Notifications";
+
+constexpr char NO_TRAY_NOTICE[] =
+    "quadrune: this desktop shows no tray icons (nothing owns org.kde.StatusNotifierWatcher "
+    "on the session bus). On GNOME, install and enable the AppIndicator extension "
+    "(package gnome-shell-extension-appindicator); other desktops show tray icons in their "
+    "panel's system tray. Quadrune waits and appears as soon as a tray is there.";
+
+constexpr char ITEM_XML[] =
+    "<node>"
+    " <interface name='org.kde.StatusNotifierItem'>"
+    "  <property name='Category' type='s' access='read'/>"
+    "  <property name='Id' type='s' access='read'/>"
+    "  <property name='Title' type='s' access='read'/>"
+    "  <property name='Status' type='s' access='read'/>"
+    "  <property name='WindowId' type='i' access='read'/>"
+    "  <property name='IconThemePath' type='s' access='read'/>"
+    "  <property name='IconName' type='s' access='read'/>"
+    "  <property name='IconPixmap' type='a(iiay)' access='read'/>"
+    "  <property name='OverlayIconName' type='s' access='read'/>"
+    "  <property name='OverlayIconPixmap' type='a(iiay)' access='read'/>"
+    "  <property name='AttentionIconName' type='s' access='read'/>"
+    "  <property name='AttentionIconPixmap' type='a(iiay)' access='read'/>"
+    "  <property name='AttentionMovieName' type='s' access='read'/>"
+    "  <property name='ToolTip' type='(sa(iiay)ss)' access='read'/>"
+    "  <property name='ItemIsMenu' type='b' access='read'/>"
+    "  <property name='Menu' type='o' access='read'/>"
+    "  <method name='ContextMenu'><arg name='x' type='i' direction='in'/>"
+    "   <arg name='y' type='i' direction='in'/></method>"
+    "  <method name='Activate'><arg name='x' type='i' direction='in'/>"
+    "   <arg name='y' type='i' direction='in'/></method>"
+    "  <method name='SecondaryActivate'><arg name='x' type='i' direction='in'/>"
+    "   <arg name='y' type='i' direction='in'/></method>"
+    "  <method name='Scroll'><arg name='delta' type='i' direction='in'/>"
+    "   <arg name='orientation' type='s' direction='in'/></method>"
+    "  <signal name='NewTitle'/>"
+    "  <signal name='NewIcon'/>"
+    "  <signal name='NewAttentionIcon'/>"
+    "  <signal name='NewOverlayIcon'/>"
+    "  <signal name='NewToolTip'/>"
+    "  <signal name='NewStatus'><arg name='status' type='s'/></signal>"
+    " </interface>"
+    "</node>";
+
+GDBusConnection* itemConnection = nullptr;
+GDBusNodeInfo* itemInfo = nullptr;
+guint itemRegistration = 0;
+guint watcherWatch = 0;
+std::string itemName;
+bool noTrayTold = false;
+// What the panel gets for IconPixmap; empty until the first refresh, as on Windows.
+std::vector<IconPixmap> shownIcons;
+
+GVariant* PixmapsVariant(const std::vector<IconPixmap>& icons)
+{
+    GVariantBuilder builder;
+    g_variant_builder_init(&builder, G_VARIANT_TYPE("a(iiay)"));
+    for (const IconPixmap& icon : icons) {
+        GVariant* bytes = g_variant_new_fixed_array(G_VARIANT_TYPE_BYTE, icon.argb.data(),
+                                                    icon.argb.size(), 1);
+        g_variant_builder_add(&builder, "(ii@ay)", icon.size, icon.size, bytes);
+    }
+    return g_variant_builder_end(&builder);
+}
+
+GVariant* ItemProperty(const char* name)
+{
+    const std::string property(name);
+    if (property == "Category")
+        return g_variant_new_string("ApplicationStatus");
+    if (property == "Id")
+        return g_variant_new_string("quadrune");
+    if (property == "Title")
+        return g_variant_new_string("Quadrune");
+    if (property == "Status")
+        return g_variant_new_string("Active");
+    if (property == "WindowId")
+        return g_variant_new_int32(0);
+    if (property == "IconPixmap")
+        return PixmapsVariant(shownIcons);
+    if (property == "OverlayIconPixmap" || property == "AttentionIconPixmap")
+        return PixmapsVariant({});
+    if (property == "ToolTip")
+        return g_variant_new("(s@a(iiay)ss)", "", PixmapsVariant({}), "", "");
+    if (property == "ItemIsMenu")
+        return g_variant_new_boolean(FALSE);
+    if (property == "Menu")
+        return g_variant_new_object_path(MENU_PATH);
+    // IconName stays empty: some hosts look a name up in the icon theme before the pixmap.
+    if (property == "IconThemePath" || property == "IconName" || property == "OverlayIconName" ||
+        property == "AttentionIconName" || property == "AttentionMovieName")
+        return g_variant_new_string("");
+    return nullptr;
+}
+
+GVariant* OnGetItemProperty(GDBusConnection*, const char*, const char*, const char*,
+                            const char* property, GError** error, gpointer)
+{
+    GVariant* value = ItemProperty(property);
+    if (value == nullptr)
+        g_set_error(error, G_DBUS_ERROR, G_DBUS_ERROR_UNKNOWN_PROPERTY, "No property %s", property);
+    return value;
+}
+
+void OnItemMethod(GDBusConnection*, const char*, const char*, const char*, const char* method,
+                  GVariant* parameters, GDBusMethodInvocation* invocation, gpointer)
+{
+    const std::string name(method);
+    if (name == "Activate") {
+        QueueItemAction(ItemAction::Activate, 0);
+    } else if (name == "ContextMenu") {
+        QueueItemAction(ItemAction::ContextMenu, 0);
+    } else if (name == "SecondaryActivate") {
+        QueueItemAction(ItemAction::SecondaryActivate, 0);
+    } else if (name == "Scroll") {
+        gint32 delta = 0;
+        const char* orientation = nullptr;
+        g_variant_get(parameters, "(i&s)", &delta, &orientation);
+        const int columns = ScrollColumns(delta, orientation);
+        if (columns != 0)
+            QueueItemAction(ItemAction::Scroll, columns);
+    }
+    g_dbus_method_invocation_return_value(invocation, nullptr);
+}
+
+const GDBusInterfaceVTable itemVTable = {OnItemMethod, OnGetItemProperty, nullptr, {}};
+
+void EmitItemSignal(const char* signal)
+{
+    if (itemConnection != nullptr)
+        g_dbus_connection_emit_signal(itemConnection, nullptr, ITEM_PATH, ITEM_INTERFACE, signal,
+                                      nullptr, nullptr);
+}
+
+void OnRegistered(GObject* source, GAsyncResult* result, gpointer)
+{
+    GError* error = nullptr;
+    GVariant* reply = g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, &error);
+    if (reply != nullptr)
+        g_variant_unref(reply);
+    if (error != nullptr) {
+        std::fprintf(stderr, "quadrune: the tray did not take the icon: %s\n", error->message);
+        g_error_free(error);
+    }
+}
+
+// Also called when the watcher changes hands (a restarted panel): it forgets every item.
+void OnWatcherAppeared(GDBusConnection* connection, const char*, const char*, gpointer)
+{
+    g_dbus_connection_call(connection, WATCHER_NAME, WATCHER_PATH, WATCHER_NAME,
+                           "RegisterStatusNotifierItem", g_variant_new("(s)", itemName.c_str()),
+                           nullptr, G_DBUS_CALL_FLAGS_NONE, -1, nullptr, OnRegistered, nullptr);
+}
+
+void OnWatcherVanished(GDBusConnection*, const char*, gpointer)
+{
+    if (noTrayTold)
+        return;
+    noTrayTold = true;
+    TellUser(NO_TRAY_NOTICE);
+}
+
+// The bus name is taken before the object is seen, so a watcher never meets an item whose
+// name it cannot call.
+bool TakeItemName(GDBusConnection* connection)
+{
+    itemName = "org.kde.StatusNotifierItem-" + std::to_string(getpid()) + "-1";
+    GError* error = nullptr;
+    GVariant* reply = g_dbus_connection_call_sync(
+        connection, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
+        "RequestName", g_variant_new("(su)", itemName.c_str(), 4u), G_VARIANT_TYPE("(u)"),
+        G_DBUS_CALL_FLAGS_NONE, -1, nullptr, &error);
+    if (reply == nullptr) {
+        std::fprintf(stderr, "quadrune: cannot take the bus name %s: %s\n", itemName.c_str(),
+                     error->message);
+        g_error_free(error);
+        return false;
+    }
+    g_variant_unref(reply);
+    return true;
+}
+
+bool SamePixmaps(const std::vector<IconPixmap>& a, const std::vector<IconPixmap>& b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (size_t i = 0; i < a.size(); i++)
+        if (a[i].size != b[i].size || a[i].argb != b[i].argb)
+            return false;
+    return true;
+}
+
+std::vector<IconPixmap> PausedIcons()
+{
+    return {PixmapOfArt(PAUSED_ART_16, PAUSED_ART_16_SIZE, 1),
+            PixmapOfArt(PAUSED_ART_32, PAUSED_ART_32_SIZE, 1),
+            PixmapOfArt(PAUSED_ART_32, PAUSED_ART_32_SIZE, 2)};
+}
+
+std::vector<IconPixmap> GameIcons()
+{
+    const TrayPicture picture = PaintPicture();
+    std::vector<IconPixmap> icons;
+    for (int size : ICON_SIZES)
+        icons.push_back(PixmapOfPicture(ScalePicture(picture, size)));
+    return icons;
+}
+
+} // namespace
+
+bool StartTrayItem(GDBusConnection* connection)
+{
+    if (!TakeItemName(connection))
+        return false;
+    itemInfo = g_dbus_node_info_new_for_xml(ITEM_XML, nullptr);
+    GError* error = nullptr;
+    itemRegistration = g_dbus_connection_register_object(
+        connection, ITEM_PATH, itemInfo->interfaces[0], &itemVTable, nullptr, nullptr, &error);
+    if (itemRegistration == 0) {
+        std::fprintf(stderr, "quadrune: cannot put the tray item on the bus: %s\n", error->message);
+        g_error_free(error);
+        return false;
+    }
+    if (!RegisterTrayMenu(connection))
+        return false;
+    itemConnection = connection;
+    watcherWatch = g_bus_watch_name_on_connection(connection, WATCHER_NAME,
+                                                  G_BUS_NAME_WATCHER_FLAGS_NONE, OnWatcherAppeared,
+                                                  OnWatcherVanished, nullptr, nullptr);
+    return true;
+}
+
+// The name goes last: once it is released, the watcher drops the item from the panel.
+void StopTrayItem()
+{
+    if (itemConnection == nullptr)
+        return;
+    g_bus_unwatch_name(watcherWatch);
+    UnregisterTrayMenu();
+    g_dbus_connection_unregister_object(itemConnection, itemRegistration);
+    GVariant* reply = g_dbus_connection_call_sync(
+        itemConnection, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
+        "ReleaseName", g_variant_new("(s)", itemName.c_str()), nullptr, G_DBUS_CALL_FLAGS_NONE,
+        -1, nullptr, nullptr);
+    if (reply != nullptr)
+        g_variant_unref(reply);
+    g_dbus_connection_flush_sync(itemConnection, nullptr, nullptr);
+    g_dbus_node_info_unref(itemInfo);
+    itemConnection = nullptr;
+}
+
+void TellUser(const char* text)
+{
+    std::fprintf(stderr, "%s\n", text);
+    if (itemConnection == nullptr)
+        return;
+    const char* const noActions[] = {nullptr};
+    GVariantBuilder hints;
+    g_variant_builder_init(&hints, G_VARIANT_TYPE("a{sv}"));
+    // No reply is awaited: without a notification service the call simply fails.
+    g_dbus_connection_call(itemConnection, NOTIFY_NAME, NOTIFY_PATH, NOTIFY_NAME, "Notify",
+                           g_variant_new("(susss^asa{sv}i)", "Quadrune", 0u, "", "Quadrune", text,
+                                         noActions, &hints, -1),
+                           nullptr, G_DBUS_CALL_FLAGS_NONE, -1, nullptr, nullptr, nullptr);
+}
+
+// Hosts fetch the picture after NewIcon; a signal for an unchanged picture would only
+// make every host fetch and redraw the same pixels.
+void RefreshTrayIcon(WindowHandle)
+{
+    std::vector<IconPixmap> icons = paused != 0 ? PausedIcons() : GameIcons();
+    SyncMenuLabel();
+    if (SamePixmaps(icons, shownIcons))
+        return;
+    shownIcons = std::move(icons);
+    EmitItemSignal("NewIcon");
+}

@@ -1,0 +1,348 @@
+// The tray item's menu over com.canonical.dbusmenu: "Pause"/"Resume" and "Close Quadrune…".
+// Most hosts open it on a right click instead of calling ContextMenu.
+#include <string>
+#include <vector>
+
+#include "core/board.h"
+#include "linux/linux_shell.h"
+
+namespace {
+
+constexpr char MENU_PATH[] = "/MenuBar";
+constexpr char MENU_INTERFACE[] = "com.canonical.dbusmenu";
+constexpr int ROOT_ID = 0;
+constexpr int PAUSE_ID = 1;
+constexpr int CLOSE_ID = 2;
+constexpr guint32 LAYOUT_REVISION = 1;   // the items never change, only a label does
+constexpr char CLOSE_LABEL[] = "Close Quadrune\u2026";
+
+constexpr char MENU_XML[] =
+    "<node>"
+    " <interface name='com.canonical.dbusmenu'>"
+    "  <property name='Version' type='u' access='read'/>"
+    "  <property name='TextDirection' type='s' access='read'/>"
+    "  <property name='Status' type='s' access='read'/>"
+    "  <property name='IconThemePath' type='as' access='read'/>"
+    "  <method name='GetLayout'>"
+    "   <arg type='i' name='parentId' direction='in'/>"
+    "   <arg type='i' name='recursionDepth' direction='in'/>"
+    "   <arg type='as' name='propertyNames' direction='in'/>"
+    "   <arg type='u' name='revision' direction='out'/>"
+    "   <arg type='(ia{sv}av)' name='layout' direction='out'/>"
+    "  </method>"
+    "  <method name='GetGroupProperties'>"
+    "   <arg type='ai' name='ids' direction='in'/>"
+    "   <arg type='as' name='propertyNames' direction='in'/>"
+    "   <arg type='a(ia{sv})' name='properties' direction='out'/>"
+    "  </method>"
+    "  <method name='GetProperty'>"
+    "   <arg type='i' name='id' direction='in'/>"
+    "   <arg type='s' name='name' direction='in'/>"
+    "   <arg type='v' name='value' direction='out'/>"
+    "  </method>"
+    "  <method name='Event'>"
+    "   <arg type='i' name='id' direction='in'/>"
+    "   <arg type='s' name='eventId' direction='in'/>"
+    "   <arg type='v' name='data' direction='in'/>"
+    "   <arg type='u' name='timestamp' direction='in'/>"
+    "  </method>"
+    "  <method name='EventGroup'>"
+    "   <arg type='a(isvu)' name='events' direction='in'/>"
+    "   <arg type='ai' name='idErrors' direction='out'/>"
+    "  </method>"
+    "  <method name='AboutToShow'>"
+    "   <arg type='i' name='id' direction='in'/>"
+    "   <arg type='b' name='needUpdate' direction='out'/>"
+    "  </method>"
+    "  <method name='AboutToShowGroup'>"
+    "   <arg type='ai' name='ids' direction='in'/>"
+    "   <arg type='ai' name='updatesNeeded' direction='out'/>"
+    "   <arg type='ai' name='idErrors' direction='out'/>"
+    "  </method>"
+    "  <signal name='ItemsPropertiesUpdated'>"
+    "   <arg type='a(ia{sv})' name='updatedProps'/>"
+    "   <arg type='a(ias)' name='removedProps'/>"
+    "  </signal>"
+    "  <signal name='LayoutUpdated'>"
+    "   <arg type='u' name='revision'/>"
+    "   <arg type='i' name='parent'/>"
+    "  </signal>"
+    "  <signal name='ItemActivationRequested'>"
+    "   <arg type='i' name='id'/>"
+    "   <arg type='u' name='timestamp'/>"
+    "  </signal>"
+    " </interface>"
+    "</node>";
+
+GDBusConnection* menuConnection = nullptr;
+GDBusNodeInfo* menuInfo = nullptr;
+guint menuRegistration = 0;
+bool labelSaysResume = false;
+
+const char* PauseLabel()
+{
+    return labelSaysResume ? "Resume" : "Pause";
+}
+
+bool KnownItem(int id)
+{
+    return id == ROOT_ID || id == PAUSE_ID || id == CLOSE_ID;
+}
+
+// An empty list of wanted names asks for every property.
+bool Wanted(const char* name, GVariant* wantedNames)
+{
+    if (wantedNames == nullptr || g_variant_n_children(wantedNames) == 0)
+        return true;
+    GVariantIter iter;
+    const char* wanted = nullptr;
+    g_variant_iter_init(&iter, wantedNames);
+    while (g_variant_iter_next(&iter, "&s", &wanted))
+        if (std::string(wanted) == name)
+            return true;
+    return false;
+}
+
+void AddProperty(GVariantBuilder* builder, const char* name, GVariant* value, GVariant* wantedNames)
+{
+    if (Wanted(name, wantedNames))
+        g_variant_builder_add(builder, "{sv}", name, value);
+    else
+        g_variant_unref(g_variant_ref_sink(value));
+}
+
+GVariant* ItemProperties(int id, GVariant* wantedNames)
+{
+    GVariantBuilder builder;
+    g_variant_builder_init(&builder, G_VARIANT_TYPE("a{sv}"));
+    if (id == ROOT_ID) {
+        AddProperty(&builder, "children-display", g_variant_new_string("submenu"), wantedNames);
+    } else {
+        AddProperty(&builder, "type", g_variant_new_string("standard"), wantedNames);
+        AddProperty(&builder, "label", g_variant_new_string(id == PAUSE_ID ? PauseLabel() : CLOSE_LABEL),
+                    wantedNames);
+        AddProperty(&builder, "enabled", g_variant_new_boolean(TRUE), wantedNames);
+        AddProperty(&builder, "visible", g_variant_new_boolean(TRUE), wantedNames);
+    }
+    return g_variant_builder_end(&builder);
+}
+
+GVariant* ItemLayout(int id, int depth, GVariant* wantedNames)
+{
+    GVariantBuilder children;
+    g_variant_builder_init(&children, G_VARIANT_TYPE("av"));
+    if (id == ROOT_ID && depth != 0)
+        for (int child : {PAUSE_ID, CLOSE_ID})
+            g_variant_builder_add(&children, "v", ItemLayout(child, depth - 1, wantedNames));
+    return g_variant_new("(i@a{sv}av)", id, ItemProperties(id, wantedNames), &children);
+}
+
+void ReturnUnknownItem(GDBusMethodInvocation* invocation, int id)
+{
+    g_dbus_method_invocation_return_error(invocation, G_DBUS_ERROR, G_DBUS_ERROR_INVALID_ARGS,
+                                          "No menu item %d", id);
+}
+
+void OnGetLayout(GVariant* parameters, GDBusMethodInvocation* invocation)
+{
+    gint32 parent = 0;
+    gint32 depth = 0;
+    GVariant* wantedNames = nullptr;
+    g_variant_get(parameters, "(ii@as)", &parent, &depth, &wantedNames);
+    if (KnownItem(parent))
+        g_dbus_method_invocation_return_value(
+            invocation, g_variant_new("(u@(ia{sv}av))", LAYOUT_REVISION,
+                                      ItemLayout(parent, depth, wantedNames)));
+    else
+        ReturnUnknownItem(invocation, parent);
+    g_variant_unref(wantedNames);
+}
+
+void OnGetGroupProperties(GVariant* parameters, GDBusMethodInvocation* invocation)
+{
+    GVariant* ids = nullptr;
+    GVariant* wantedNames = nullptr;
+    g_variant_get(parameters, "(@ai@as)", &ids, &wantedNames);
+    std::vector<int> wantedIds;
+    GVariantIter iter;
+    gint32 id = 0;
+    g_variant_iter_init(&iter, ids);
+    while (g_variant_iter_next(&iter, "i", &id))
+        wantedIds.push_back(id);
+    if (wantedIds.empty())
+        wantedIds = {ROOT_ID, PAUSE_ID, CLOSE_ID};
+    GVariantBuilder result;
+    g_variant_builder_init(&result, G_VARIANT_TYPE("a(ia{sv})"));
+    for (int wanted : wantedIds)
+        if (KnownItem(wanted))
+            g_variant_builder_add(&result, "(i@a{sv})", wanted, ItemProperties(wanted, wantedNames));
+    g_dbus_method_invocation_return_value(invocation, g_variant_new("(a(ia{sv}))", &result));
+    g_variant_unref(ids);
+    g_variant_unref(wantedNames);
+}
+
+void OnGetProperty(GVariant* parameters, GDBusMethodInvocation* invocation)
+{
+    gint32 id = 0;
+    const char* name = nullptr;
+    g_variant_get(parameters, "(i&s)", &id, &name);
+    GVariant* value = nullptr;
+    if (KnownItem(id)) {
+        GVariant* properties = ItemProperties(id, nullptr);
+        value = g_variant_lookup_value(properties, name, nullptr);
+        g_variant_unref(g_variant_ref_sink(properties));
+    }
+    if (value == nullptr) {
+        g_dbus_method_invocation_return_error(invocation, G_DBUS_ERROR, G_DBUS_ERROR_INVALID_ARGS,
+                                              "No property %s of menu item %d", name, id);
+        return;
+    }
+    g_dbus_method_invocation_return_value(invocation, g_variant_new("(@v)", g_variant_new_variant(value)));
+    g_variant_unref(value);
+}
+
+// Only a click acts; hosts also report "opened", "closed" and "hovered".
+bool TakeEvent(int id, const char* eventId)
+{
+    if (!KnownItem(id))
+        return false;
+    if (std::string(eventId) != "clicked")
+        return true;
+    if (id == PAUSE_ID)
+        QueueItemAction(ItemAction::MenuPause, 0);
+    if (id == CLOSE_ID)
+        QueueItemAction(ItemAction::MenuClose, 0);
+    return true;
+}
+
+void OnEvent(GVariant* parameters, GDBusMethodInvocation* invocation)
+{
+    gint32 id = 0;
+    const char* eventId = nullptr;
+    GVariant* data = nullptr;
+    guint32 timestamp = 0;
+    g_variant_get(parameters, "(i&svu)", &id, &eventId, &data, &timestamp);
+    const bool known = TakeEvent(id, eventId);
+    g_variant_unref(data);
+    if (known)
+        g_dbus_method_invocation_return_value(invocation, nullptr);
+    else
+        ReturnUnknownItem(invocation, id);
+}
+
+void OnEventGroup(GVariant* parameters, GDBusMethodInvocation* invocation)
+{
+    GVariantIter* events = nullptr;
+    g_variant_get(parameters, "(a(isvu))", &events);
+    GVariantBuilder errors;
+    g_variant_builder_init(&errors, G_VARIANT_TYPE("ai"));
+    gint32 id = 0;
+    const char* eventId = nullptr;
+    GVariant* data = nullptr;
+    guint32 timestamp = 0;
+    while (g_variant_iter_loop(events, "(i&svu)", &id, &eventId, &data, &timestamp))
+        if (!TakeEvent(id, eventId))
+            g_variant_builder_add(&errors, "i", id);
+    g_variant_iter_free(events);
+    g_dbus_method_invocation_return_value(invocation, g_variant_new("(ai)", &errors));
+}
+
+void OnAboutToShowGroup(GVariant* parameters, GDBusMethodInvocation* invocation)
+{
+    GVariantIter* ids = nullptr;
+    g_variant_get(parameters, "(ai)", &ids);
+    GVariantBuilder updates;
+    GVariantBuilder errors;
+    g_variant_builder_init(&updates, G_VARIANT_TYPE("ai"));
+    g_variant_builder_init(&errors, G_VARIANT_TYPE("ai"));
+    gint32 id = 0;
+    while (g_variant_iter_next(ids, "i", &id))
+        if (!KnownItem(id))
+            g_variant_builder_add(&errors, "i", id);
+    g_variant_iter_free(ids);
+    g_dbus_method_invocation_return_value(invocation, g_variant_new("(aiai)", &updates, &errors));
+}
+
+void OnMenuMethod(GDBusConnection*, const char*, const char*, const char*, const char* method,
+                  GVariant* parameters, GDBusMethodInvocation* invocation, gpointer)
+{
+    const std::string name(method);
+    if (name == "GetLayout")
+        OnGetLayout(parameters, invocation);
+    else if (name == "GetGroupProperties")
+        OnGetGroupProperties(parameters, invocation);
+    else if (name == "GetProperty")
+        OnGetProperty(parameters, invocation);
+    else if (name == "Event")
+        OnEvent(parameters, invocation);
+    else if (name == "EventGroup")
+        OnEventGroup(parameters, invocation);
+    else if (name == "AboutToShow")
+        g_dbus_method_invocation_return_value(invocation, g_variant_new("(b)", FALSE));
+    else if (name == "AboutToShowGroup")
+        OnAboutToShowGroup(parameters, invocation);
+    else
+        g_dbus_method_invocation_return_error(invocation, G_DBUS_ERROR, G_DBUS_ERROR_UNKNOWN_METHOD,
+                                              "No method %s", method);
+}
+
+GVariant* OnGetMenuProperty(GDBusConnection*, const char*, const char*, const char*,
+                            const char* property, GError** error, gpointer)
+{
+    const std::string name(property);
+    if (name == "Version")
+        return g_variant_new_uint32(3);
+    if (name == "TextDirection")
+        return g_variant_new_string("ltr");
+    if (name == "Status")
+        return g_variant_new_string("normal");
+    if (name == "IconThemePath")
+        return g_variant_new_strv(nullptr, 0);
+    g_set_error(error, G_DBUS_ERROR, G_DBUS_ERROR_UNKNOWN_PROPERTY, "No property %s", property);
+    return nullptr;
+}
+
+const GDBusInterfaceVTable menuVTable = {OnMenuMethod, OnGetMenuProperty, nullptr, {}};
+
+} // namespace
+
+bool RegisterTrayMenu(GDBusConnection* connection)
+{
+    menuInfo = g_dbus_node_info_new_for_xml(MENU_XML, nullptr);
+    GError* error = nullptr;
+    menuRegistration = g_dbus_connection_register_object(
+        connection, MENU_PATH, menuInfo->interfaces[0], &menuVTable, nullptr, nullptr, &error);
+    if (menuRegistration == 0) {
+        g_printerr("quadrune: cannot put the tray menu on the bus: %s\n", error->message);
+        g_error_free(error);
+        return false;
+    }
+    menuConnection = connection;
+    labelSaysResume = paused != 0;
+    return true;
+}
+
+void UnregisterTrayMenu()
+{
+    if (menuConnection == nullptr)
+        return;
+    g_dbus_connection_unregister_object(menuConnection, menuRegistration);
+    g_dbus_node_info_unref(menuInfo);
+    menuConnection = nullptr;
+}
+
+void SyncMenuLabel()
+{
+    const bool resume = paused != 0;
+    if (menuConnection == nullptr || resume == labelSaysResume)
+        return;
+    labelSaysResume = resume;
+    GVariantBuilder updated;
+    g_variant_builder_init(&updated, G_VARIANT_TYPE("a(ia{sv})"));
+    g_variant_builder_add(&updated, "(i@a{sv})", PAUSE_ID, ItemProperties(PAUSE_ID, nullptr));
+    GVariantBuilder removed;
+    g_variant_builder_init(&removed, G_VARIANT_TYPE("a(ias)"));
+    g_dbus_connection_emit_signal(menuConnection, nullptr, MENU_PATH, MENU_INTERFACE,
+                                  "ItemsPropertiesUpdated",
+                                  g_variant_new("(a(ia{sv})a(ias))", &updated, &removed), nullptr);
+}

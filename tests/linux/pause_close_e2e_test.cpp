@@ -1,0 +1,225 @@
+// End to end on Linux: pausing, the close question answered in its dialog, and steering
+// through the item's own D-Bus methods and menu, as on Wayland.
+#include <X11/keysym.h>
+
+#include "tests/linux/game_fixture.h"
+
+namespace {
+
+constexpr char SCORE_LINE[] = "Your score is: 0";
+constexpr char CONFIRM[] = "Confirm";
+
+class Pausing : public LinuxGameTest {
+protected:
+    // The paused icon stays through more than two fall steps.
+    void ExpectStaysPaused()
+    {
+        const uint64_t serial = host.Latest().serial;
+        SleepMs(2 * FALL_STEP + 200);
+        IconReading reading = host.Latest();
+        EXPECT_TRUE(IsPaused(reading)) << Describe(reading);
+        EXPECT_EQ(reading.serial, serial) << "the picture changed while paused";
+    }
+};
+
+class Close : public Pausing {
+protected:
+    // The question's dialog, asked by `ask`.
+    XWindow AskToClose(const std::function<void()>& ask)
+    {
+        ask();
+        XWindow box = WaitForBox(CONFIRM);
+        EXPECT_NE(box, 0u) << "no close question";
+        return box;
+    }
+
+    // No is the default button: Enter answers No.
+    void AnswerNo(XWindow box) { EXPECT_TRUE(AnswerBox(box, {XK_Return})) << "the question stayed open"; }
+    // Right moves the focus from No to Yes, the button beside it.
+    void AnswerYes(XWindow box) { EXPECT_TRUE(AnswerBox(box, {XK_Right, XK_Return})) << "the question stayed open"; }
+
+    // The game ends with 0 and its item leaves the bus.
+    void ExpectClosed()
+    {
+        ExpectCleanExit();
+        EXPECT_NE(host.CallItem("SecondaryActivate", g_variant_new("(ii)", 0, 0)), "") << "the item still answers";
+    }
+};
+
+class Steering : public LinuxGameTest {
+protected:
+    std::string Scroll(int delta, const char* orientation)
+    {
+        return host.CallItem("Scroll", g_variant_new("(is)", delta, orientation));
+    }
+
+    int MenuId(const std::string& label)
+    {
+        std::string error;
+        for (const MenuItem& item : host.MenuItems(&error))
+            if (item.label == label)
+                return item.id;
+        ADD_FAILURE() << "no menu item " << label << " " << error;
+        return -1;
+    }
+};
+
+// ---- pause ----
+
+TEST_F(Pausing, ThePauseKeyShowsThePausedIconAtOnceAndHoldsThePiece)
+{
+    IconReading reading = WaitForChange(LaunchAndWaitForFirstPicture());
+    const PieceBox before = FindPiece(PictureOf(reading));
+    x->TapKey(XK_Pause);
+    EXPECT_TRUE(WaitForPaused(AT_ONCE, &reading)) << PausedFault(reading) << Describe(reading);
+    ExpectStaysPaused();
+
+    // Resuming shows the game at once, the piece one row below the last picture: the
+    // step before the pause, and none while paused.
+    x->TapKey(XK_Pause);
+    EXPECT_TRUE(WaitForGame(AT_ONCE, &reading, reading.serial)) << Describe(reading);
+    const PieceBox after = FindPiece(PictureOf(reading));
+    EXPECT_EQ(after.top, before.top + 1) << Describe(reading);
+    EXPECT_EQ(after.left, before.left);
+}
+
+// Activate is the left click: the score line, then the pause from the next refresh on.
+TEST_F(Pausing, ActivateTracesTheScoreAndTogglesThePause)
+{
+    LaunchAndWaitForFirstPicture();
+    ASSERT_EQ(host.CallItem("Activate", g_variant_new("(ii)", 10, 10)), "");
+    EXPECT_EQ(game.WaitForLine("Your score", AT_ONCE), SCORE_LINE);
+    IconReading reading;
+    EXPECT_TRUE(WaitForPaused(NEXT_STEP_WAIT, &reading)) << Describe(reading);
+    ExpectStaysPaused();
+
+    ASSERT_EQ(host.CallItem("Activate", g_variant_new("(ii)", 10, 10)), "");
+    EXPECT_TRUE(WaitForGame(NEXT_STEP_WAIT, &reading, reading.serial)) << Describe(reading);
+    EXPECT_EQ(game.CountLines(SCORE_LINE), 2u);
+}
+
+// ---- the close question ----
+
+TEST_F(Close, EscAnsweredNoWhileRunningLetsTheGameGoOn)
+{
+    LaunchAndWaitForFirstPicture();
+    XWindow box = AskToClose([] { x->TapKey(XK_Escape); });
+    ASSERT_NE(box, 0u);
+    // Held paused under the question: the next fall step shows the paused icon.
+    IconReading reading;
+    EXPECT_TRUE(WaitForPaused(NEXT_STEP_WAIT, &reading)) << Describe(reading);
+    AnswerNo(box);
+    EXPECT_TRUE(WaitForGame(NEXT_STEP_WAIT, &reading, reading.serial)) << Describe(reading);
+    const PieceBox held = FindPiece(PictureOf(reading));
+    reading = WaitForChange(reading);
+    EXPECT_GT(FindPiece(PictureOf(reading)).bottom, held.bottom) << "the piece does not fall again" << Describe(reading);
+    EXPECT_TRUE(game.Running());
+}
+
+TEST_F(Close, EscAnsweredNoWhilePausedLeavesTheGamePaused)
+{
+    LaunchAndWaitForFirstPicture();
+    x->TapKey(XK_Pause);
+    IconReading reading;
+    ASSERT_TRUE(WaitForPaused(AT_ONCE, &reading)) << Describe(reading);
+    XWindow box = AskToClose([] { x->TapKey(XK_Escape); });
+    ASSERT_NE(box, 0u);
+    AnswerNo(box);
+    ExpectStaysPaused();
+    EXPECT_TRUE(game.Running());
+}
+
+TEST_F(Close, EscAnsweredYesEndsWithExitCodeZero)
+{
+    LaunchAndWaitForFirstPicture();
+    XWindow box = AskToClose([] { x->TapKey(XK_Escape); });
+    ASSERT_NE(box, 0u);
+    AnswerYes(box);
+    ExpectClosed();
+}
+
+TEST_F(Close, ContextMenuAsksTooAndYesEnds)
+{
+    LaunchAndWaitForFirstPicture();
+    XWindow box = AskToClose([this] { EXPECT_EQ(host.CallItem("ContextMenu", g_variant_new("(ii)", 5, 5)), ""); });
+    ASSERT_NE(box, 0u);
+    AnswerYes(box);
+    ExpectClosed();
+}
+
+// ---- steering through the item ----
+
+TEST_F(Steering, ScrollMovesOneColumnPerNotchInBothOrientations)
+{
+    struct ScrollCase {
+        const char* name;
+        int delta;
+        const char* orientation;
+        int anchor;   // after the call
+    };
+    // Plasma sends 120 per notch with capitalised names, the other hosts small deltas in
+    // lower case; down and right move right, up and left move left.
+    const ScrollCase cases[] = {
+        {"one notch down, Plasma", 120, "Vertical", 6},
+        {"one notch up, Plasma", -120, "Vertical", 5},
+        {"two notches left, Plasma", -240, "Horizontal", 3},
+        {"one step right, lower case", 1, "horizontal", 4},
+        {"one step down, lower case", 1, "vertical", 5},
+        {"one step up, any case", -1, "VERTICAL", 4},
+        {"an unknown orientation", 120, "diagonal", 4},
+    };
+    IconReading reading = LaunchAndWaitForFirstPicture();
+    ASSERT_TRUE(IsFlatBar(reading, 5, 0)) << Describe(reading);
+    for (const ScrollCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(Scroll(c.delta, c.orientation), "");
+        EXPECT_TRUE(WaitForFlatBar(c.anchor, AT_ONCE, &reading)) << Describe(reading);
+        SleepMs(200);
+        reading = host.Latest();
+        EXPECT_TRUE(IsFlatBar(reading, c.anchor)) << Describe(reading);
+    }
+}
+
+TEST_F(Steering, SecondaryActivateTurnsClockwise)
+{
+    IconReading reading = LaunchAndWaitForFirstPicture();
+    ASSERT_TRUE(IsFlatBar(reading, 5, 0)) << Describe(reading);
+    ASSERT_EQ(host.CallItem("SecondaryActivate", g_variant_new("(ii)", 0, 0)), "");
+    EXPECT_TRUE(host.WaitForIcon(
+        [](const IconReading& r) {
+            PieceBox piece = FindPiece(PictureOf(r));
+            return IsGame(r) && piece.left == 5 && piece.right == 5 && piece.count >= 3;
+        },
+        AT_ONCE, 0, &reading))
+        << Describe(reading);
+    ASSERT_EQ(host.CallItem("SecondaryActivate", g_variant_new("(ii)", 0, 0)), "");
+    // Two quarter turns clockwise: flat again, one column further left.
+    EXPECT_TRUE(WaitForFlatBar(4, AT_ONCE, &reading)) << Describe(reading);
+}
+
+TEST_F(Steering, TheMenuPausesResumesAndAsksToClose)
+{
+    LaunchAndWaitForFirstPicture();
+    std::string error;
+    std::vector<MenuItem> items = host.MenuItems(&error);
+    ASSERT_EQ(items.size(), 2u) << error;
+    EXPECT_EQ(items[0].label, "Pause");
+    EXPECT_EQ(items[1].label, "Close Quadrune…");
+
+    ASSERT_EQ(host.ClickMenuItem(MenuId("Pause")), "");
+    IconReading reading;
+    EXPECT_TRUE(WaitForPaused(NEXT_STEP_WAIT, &reading)) << Describe(reading);
+    EXPECT_EQ(host.MenuItems(&error).at(0).label, "Resume") << error;
+    ASSERT_EQ(host.ClickMenuItem(MenuId("Resume")), "");
+    EXPECT_TRUE(WaitForGame(NEXT_STEP_WAIT, &reading, reading.serial)) << Describe(reading);
+    EXPECT_EQ(host.MenuItems(&error).at(0).label, "Pause") << error;
+
+    ASSERT_EQ(host.ClickMenuItem(MenuId("Close Quadrune…")), "");
+    XWindow box = WaitForBox(CONFIRM);
+    ASSERT_NE(box, 0u) << "no close question";
+    EXPECT_TRUE(AnswerBox(box, {XK_Return}));
+    EXPECT_TRUE(WaitForGame(NEXT_STEP_WAIT, &reading, host.Latest().serial)) << Describe(reading);
+    EXPECT_TRUE(game.Running());
+}
+
+} // namespace

@@ -1,0 +1,129 @@
+// A test-side panel: a StatusNotifierWatcher that takes the item's registration and a
+// host that reads its IconPixmap back at each NewIcon; also a notification server, and
+// calls into the item and its menu.
+#pragma once
+
+#include <gio/gio.h>
+
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tests/linux/child_process.h"
+
+// One pixmap of IconPixmap: ARGB32 bytes in network order, alpha first.
+struct IconPixmap {
+    int width = 0;
+    int height = 0;
+    std::vector<uint8_t> bytes;
+};
+
+// One answer to Get(IconPixmap), numbered in the order the host received them.
+struct IconReading {
+    uint64_t serial = 0;        // 0: nothing received yet
+    long long receivedMs = 0;
+    std::vector<IconPixmap> pixmaps;
+};
+
+struct MenuItem {
+    int id = 0;
+    std::string label;
+    bool enabled = true;
+    bool visible = true;
+};
+
+struct Notification {
+    std::string appName;
+    std::string summary;
+    std::string body;
+};
+
+class TrayHost {
+public:
+    TrayHost() = default;
+    TrayHost(const TrayHost&) = delete;
+    TrayHost& operator=(const TrayHost&) = delete;
+    ~TrayHost();
+
+    // Connects to the bus and, when `withWatcher`, takes the watcher's name; the
+    // notification server is always there.
+    bool Start(const std::string& busAddress, bool withWatcher, std::string* error);
+    void Stop();
+
+    // The panel going away and coming back: the watcher's name is dropped with its
+    // connection, and taken again on a new one.
+    void StopWatcher();
+    bool StartWatcher();
+
+    // Registrations the watcher has taken so far.
+    int Registrations();
+    bool WaitForRegistrations(int count, Millis timeout);
+    // The item's unique bus name and object path from the last registration.
+    std::string ItemBusName();
+    std::string ItemPath();
+
+    // The latest picture held; serial 0 before the first.
+    IconReading Latest();
+    // Waits for a reading after `afterSerial` that `accept` takes; the last reading seen
+    // either way goes to `last`.
+    bool WaitForIcon(const std::function<bool(const IconReading&)>& accept, Millis timeout,
+                     uint64_t afterSerial = 0, IconReading* last = nullptr);
+    int NewIconSignals();
+
+    std::vector<Notification> Notifications();
+
+    // Calls a method of org.kde.StatusNotifierItem; `args` is consumed (floating). Empty
+    // on success, else the error message.
+    std::string CallItem(const char* method, GVariant* args);
+    // A property of the item, or null; the caller unrefs it.
+    GVariant* ItemProperty(const char* name);
+    std::string ItemStringProperty(const char* name);
+
+    // The top level of the item's DBusMenu, or empty with `error`.
+    std::vector<MenuItem> MenuItems(std::string* error);
+    // Sends Event(id, "clicked"); empty on success, else the error message.
+    std::string ClickMenuItem(int id);
+
+private:
+    void Run();
+    void RunOnHostThread(const std::function<void()>& work);
+    static void OnBusAcquired(GDBusConnection*, const char*, gpointer);
+    static void OnWatcherMethod(GDBusConnection*, const char*, const char*, const char*, const char*,
+                                GVariant*, GDBusMethodInvocation*, gpointer);
+    static GVariant* OnWatcherProperty(GDBusConnection*, const char*, const char*, const char*,
+                                       const char*, GError**, gpointer);
+    static void OnNotificationsMethod(GDBusConnection*, const char*, const char*, const char*,
+                                      const char*, GVariant*, GDBusMethodInvocation*, gpointer);
+    static void OnNewIcon(GDBusConnection*, const char*, const char*, const char*, const char*,
+                          GVariant*, gpointer);
+    static void OnIconReply(GObject*, GAsyncResult*, gpointer);
+    void Register(const std::string& sender, const std::string& service);
+    void FetchIcon();
+    bool OpenWatcher();
+    void CloseWatcher();
+
+    std::string address;
+    std::thread thread;
+    GMainContext* context = nullptr;
+    GMainLoop* loop = nullptr;
+    GDBusConnection* host = nullptr;       // calls, signals, notifications
+    GDBusConnection* watcher = nullptr;    // owns the watcher's name while it runs
+    unsigned watcherObject = 0;
+    unsigned notificationsObject = 0;
+    unsigned newIconSubscription = 0;
+    bool fetchInFlight = false;
+    bool fetchAgain = false;
+
+    std::mutex lock;
+    std::condition_variable changed;
+    int registrations = 0;
+    std::string itemBusName;
+    std::string itemPath;
+    IconReading latest;
+    int newIconSignals = 0;
+    std::vector<Notification> notifications;
+};

@@ -1,0 +1,160 @@
+// End to end on Linux: the tray item's registration, properties and pictures, the panel
+// restarting, no panel at start, the Wayland notice and a second copy.
+#include <X11/keysym.h>
+
+#include "tests/linux/game_fixture.h"
+
+namespace {
+
+constexpr char NO_TRAY_LINE[] = "this desktop shows no tray icons";
+constexpr char WAYLAND_LINE[] = "Wayland session";
+
+class Tray : public LinuxGameTest {};
+
+class NoPanel : public LinuxGameTest {
+protected:
+    void SetUp() override
+    {
+        withWatcher = false;
+        LinuxGameTest::SetUp();
+    }
+};
+
+struct Property {
+    const char* name;
+    const char* value;
+};
+
+TEST_F(Tray, TheItemRegistersWithTheGamesProperties)
+{
+    LaunchAndWaitForFirstPicture();
+    ASSERT_FALSE(HasFailure());
+    EXPECT_EQ(host.Registrations(), 1);
+    const Property properties[] = {
+        {"Id", "quadrune"},    {"Title", "Quadrune"},   {"Category", "ApplicationStatus"},
+        {"Status", "Active"},  {"IconName", ""},
+    };
+    for (const Property& p : properties) {
+        SCOPED_TRACE(p.name);
+        EXPECT_EQ(host.ItemStringProperty(p.name), p.value);
+    }
+    GVariant* isMenu = host.ItemProperty("ItemIsMenu");
+    ASSERT_NE(isMenu, nullptr);
+    EXPECT_FALSE(g_variant_get_boolean(isMenu));
+    g_variant_unref(isMenu);
+    EXPECT_EQ(host.ItemStringProperty("Menu").rfind('/', 0), 0u) << "no menu object path";
+}
+
+// The first picture shows the program's first piece, the I bar, at its spawn place over
+// an empty well with both gauges unlit; only the preview is the random draw.
+TEST_F(Tray, TheFirstPictureIsTheFirstGameInThreeSizes)
+{
+    IconReading first = LaunchAndWaitForFirstPicture();
+    ASSERT_FALSE(HasFailure());
+    EXPECT_EQ(ReadingFault(first), "");
+    GameScene scene;
+    std::string fault;
+    ASSERT_TRUE(ReadGame(PictureOf(first), &scene, &fault)) << fault;
+    EXPECT_EQ(Lines(scene.well), Lines(std::vector<std::string>(16, "..........")));
+    EXPECT_TRUE(IsFlatBar(first, 5, 0)) << Describe(first);
+    EXPECT_EQ(scene.score, 0);
+}
+
+// Every picture over several fall steps is one the portable picture paints, in whole cells
+// at every size; and the item says NewIcon only when the picture changed.
+TEST_F(Tray, EveryPictureIsAGamePictureAndNewIconComesOnlyWithAChange)
+{
+    IconReading reading = LaunchAndWaitForFirstPicture();
+    ASSERT_FALSE(HasFailure());
+    int pictures = 0;
+    for (int step = 0; step < 4; step++) {
+        reading = WaitForChange(reading);
+        EXPECT_EQ(ReadingFault(reading), "") << Describe(reading);
+        EXPECT_TRUE(IsGame(reading)) << Describe(reading);
+        pictures++;
+    }
+    EXPECT_EQ(pictures, 4);
+
+    // Paused, every fall step refreshes the same picture: no NewIcon at all.
+    x->TapKey(XK_Pause);
+    ASSERT_TRUE(WaitForPaused(AT_ONCE, &reading)) << Describe(reading);
+    const int signals = host.NewIconSignals();
+    const uint64_t serial = host.Latest().serial;
+    SleepMs(4 * FALL_STEP);
+    EXPECT_EQ(host.NewIconSignals(), signals) << "NewIcon without a change while paused";
+    EXPECT_EQ(host.Latest().serial, serial);
+}
+
+TEST_F(Tray, TheItemRegistersAgainWhenThePanelRestarts)
+{
+    IconReading reading = LaunchAndWaitForFirstPicture();
+    ASSERT_FALSE(HasFailure());
+    for (int restart = 2; restart <= 3; restart++) {
+        SCOPED_TRACE(restart);
+        host.StopWatcher();
+        SleepMs(FALL_STEP);
+        ASSERT_TRUE(host.StartWatcher());
+        EXPECT_TRUE(host.WaitForRegistrations(restart, START_WAIT)) << "no registration after the restart";
+        // The panel is served again: pictures keep coming.
+        reading = WaitForChange(host.Latest());
+        EXPECT_TRUE(IsGame(reading)) << Describe(reading);
+    }
+    EXPECT_TRUE(game.Running());
+}
+
+TEST_F(Tray, ASecondCopyExitsAtOnceAndLeavesTheFirstPlaying)
+{
+    LaunchAndWaitForFirstPicture();
+    ASSERT_FALSE(HasFailure());
+    ChildProcess second;
+    ASSERT_TRUE(second.Start({GameProgram()}, session->ProgramEnvironment()));
+    int code = -1;
+    ASSERT_TRUE(second.WaitForExit(START_WAIT, &code)) << "the second copy keeps running";
+    EXPECT_EQ(code, 0);
+    EXPECT_NE(second.WaitForLine("already running", AT_ONCE), "");
+    EXPECT_EQ(host.Registrations(), 1) << "the second copy registered an item";
+    IconReading reading = WaitForChange(host.Latest());
+    EXPECT_TRUE(IsGame(reading));
+    EXPECT_TRUE(game.Running());
+}
+
+TEST_F(NoPanel, WithoutAWatcherTheGameSaysSoOnceAndRegistersWhenOneComes)
+{
+    Launch();
+    ASSERT_FALSE(HasFailure());
+    EXPECT_NE(game.WaitForLine(NO_TRAY_LINE, START_WAIT), "");
+    EXPECT_NE(game.WaitForLine("AppIndicator", AT_ONCE), "") << "no hint for GNOME";
+    // The notice also reaches the notification server.
+    const long long end = NowMs() + AT_ONCE;
+    while (host.Notifications().empty() && NowMs() < end)
+        SleepMs(20);
+    ASSERT_EQ(host.Notifications().size(), 1u);
+    EXPECT_EQ(host.Registrations(), 0);
+    SleepMs(3 * FALL_STEP);
+    EXPECT_EQ(game.CountLines(NO_TRAY_LINE), 1u);
+    EXPECT_EQ(host.Notifications().size(), 1u);
+
+    ASSERT_TRUE(host.StartWatcher());
+    ASSERT_TRUE(host.WaitForRegistrations(1, START_WAIT));
+    IconReading reading;
+    EXPECT_TRUE(WaitForGame(START_WAIT, &reading)) << Describe(reading);
+    EXPECT_EQ(game.CountLines(NO_TRAY_LINE), 1u);
+}
+
+TEST_F(Tray, OnAWaylandSessionTheGameSaysOnceHowToSteerIt)
+{
+    Launch({"XDG_SESSION_TYPE=wayland", "WAYLAND_DISPLAY=wayland-test"});
+    ASSERT_FALSE(HasFailure());
+    EXPECT_NE(game.WaitForLine(WAYLAND_LINE, START_WAIT), "");
+    ASSERT_TRUE(host.WaitForRegistrations(1, START_WAIT));
+    const long long end = NowMs() + AT_ONCE;
+    while (host.Notifications().empty() && NowMs() < end)
+        SleepMs(20);
+    ASSERT_EQ(host.Notifications().size(), 1u);
+    const Notification notice = host.Notifications()[0];
+    EXPECT_NE((notice.summary + notice.body).find("scroll"), std::string::npos) << notice.body;
+    SleepMs(2 * FALL_STEP);
+    EXPECT_EQ(game.CountLines(WAYLAND_LINE), 1u);
+}
+
+} // namespace
