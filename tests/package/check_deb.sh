@@ -13,7 +13,7 @@ out=$build/package-check
 # Every file the package holds; the folders above them come with them.
 readonly FILES=(
     usr/bin/quadrune
-    usr/share/applications/io.github.quadrune.quadrune.desktop
+    usr/share/applications/io.github.quadrune.Quadrune.desktop
     usr/share/doc/quadrune/changelog.gz
     usr/share/doc/quadrune/copyright
     usr/share/icons/hicolor/128x128/apps/quadrune.png
@@ -24,7 +24,7 @@ readonly FILES=(
     usr/share/icons/hicolor/64x64/apps/quadrune.png
     usr/share/lintian/overrides/quadrune
     usr/share/man/man6/quadrune.6.gz
-    usr/share/metainfo/io.github.quadrune.quadrune.metainfo.xml
+    usr/share/metainfo/io.github.quadrune.Quadrune.metainfo.xml
 )
 # The libraries the program is built on; Depends must name each one's package.
 readonly RUNTIME_PACKAGES=(libc6 libglib2.0-0 libgtk-3-0 libx11-6 libxi6 libxrandr2)
