@@ -2,10 +2,9 @@
 # Checks the .deb that linux/package/make_deb.sh builds from this build tree, as a release
 # builds it: reproducible bytes, the files and their modes and owners, the control fields,
 # the desktop files as installed, and lintian.
-# Usage: check_deb.sh <build dir> [lintian tags to suppress, comma-separated]
+# Usage: check_deb.sh <build dir>
 set -uo pipefail
 build=$1
-suppress=${2:-}
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 make_deb=$here/../../linux/package/make_deb.sh
 out=$build/package-check
@@ -58,11 +57,11 @@ field() { dpkg-deb --field "$deb" "$1"; }
 version=$(sed -n 's/^CMAKE_PROJECT_VERSION:[A-Z]*=//p' "$build/CMakeCache.txt")
 [ "$(field Version)" = "$version" ] && ok "Version $version" || wrong "Version $(field Version), project $version"
 depends=$(field Depends)
+missing=()
 for package in "${RUNTIME_PACKAGES[@]}"; do
-    [[ ", $depends," == *", $package "* || ", $depends," == *", $package,"* ]] ||
-        wrong "Depends lacks $package: $depends"
+    [[ ", $depends," == *", $package "* || ", $depends," == *", $package,"* ]] || missing+=("$package")
 done
-ok "Depends: $depends"
+[ ${#missing[@]} -eq 0 ] && ok "Depends: $depends" || wrong "Depends lacks ${missing[*]}: $depends"
 
 # ---- the desktop files as installed ----
 tree=$out/tree
@@ -76,10 +75,10 @@ release=$(sed -n 's/.*<release version="\([^"]*\)".*/\1/p' "$tree"/usr/share/met
     wrong "latest AppStream release is '$release', the project's version $version"
 
 # ---- lintian, overrides from the package itself ----
-lintian_args=(--pedantic --fail-on error,warning,info,pedantic)
-[ -n "$suppress" ] && lintian_args+=(--suppress-tags "$suppress")
-if lintian "${lintian_args[@]}" "$deb" 2>&1 | grep -v '^running with root privileges'; [ "${PIPESTATUS[0]}" -eq 0 ]; then
-    ok "lintian${suppress:+ (suppressed: $suppress)}"
+# lintian's own note that it runs as root is no finding.
+if lintian --pedantic --fail-on error,warning,info,pedantic "$deb" 2>&1 |
+    grep -v '^running with root privileges'; [ "${PIPESTATUS[0]}" -eq 0 ]; then
+    ok "lintian --pedantic"
 else
     wrong "lintian"
 fi
