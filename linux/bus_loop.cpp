@@ -19,25 +19,41 @@ struct RelaySource {
     int maxPriority;
 };
 
-void ForgetPolls(RelaySource* relay)
+bool SamePolls(const RelaySource* relay, const GPollFD* fds, int count)
 {
+    if (count != relay->fdCount)
+        return false;
+    for (int i = 0; i < count; i++)
+        if (fds[i].fd != relay->fds[i].fd || fds[i].events != relay->fds[i].events)
+            return false;
+    return true;
+}
+
+// Every change to a source's polls wakes the main loop up, so the polls are only replaced
+// when busContext's descriptors have changed; otherwise the loop would never sleep.
+void UpdatePolls(RelaySource* relay, const GPollFD* fds, int count)
+{
+    if (SamePolls(relay, fds, count))
+        return;
     for (int i = 0; i < relay->fdCount; i++)
         g_source_remove_poll(&relay->base, &relay->fds[i]);
-    relay->fdCount = 0;
+    relay->fdCount = count;
+    for (int i = 0; i < count; i++) {
+        relay->fds[i] = fds[i];
+        relay->fds[i].revents = 0;
+        g_source_add_poll(&relay->base, &relay->fds[i]);
+    }
 }
 
 gboolean RelayPrepare(GSource* source, gint* timeout)
 {
     RelaySource* relay = reinterpret_cast<RelaySource*>(source);
-    ForgetPolls(relay);
     const gboolean ready = g_main_context_prepare(busContext, &relay->maxPriority);
-    int count = g_main_context_query(busContext, relay->maxPriority, timeout, relay->fds,
-                                     MAX_BUS_FDS);
+    GPollFD fds[MAX_BUS_FDS];
+    int count = g_main_context_query(busContext, relay->maxPriority, timeout, fds, MAX_BUS_FDS);
     if (count > MAX_BUS_FDS)
         count = MAX_BUS_FDS;   // the bus context polls two or three descriptors
-    relay->fdCount = count;
-    for (int i = 0; i < count; i++)
-        g_source_add_poll(source, &relay->fds[i]);
+    UpdatePolls(relay, fds, count);
     // Never claim readiness here: GLib skips the check of a source that prepare found
     // ready, and busContext only dispatches what its own check has collected.
     if (ready)

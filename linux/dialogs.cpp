@@ -1,6 +1,9 @@
 // The program's boxes: GTK message dialogs, kept above other windows, each run in a nested
 // main loop so that the game goes on under it as under a Windows message box.
 #include <gtk/gtk.h>
+#ifdef GDK_WINDOWING_X11
+#include <gdk/gdkx.h>
+#endif
 
 #include <algorithm>
 #include <vector>
@@ -64,6 +67,20 @@ GtkWidget* NewBox(const char* text, const char* caption, unsigned style)
     return dialog;
 }
 
+// GTK stamps a focus request with the last user input it saw itself, and our input never
+// passes through GTK: a second box would carry an old stamp, which the X server (or the
+// window manager) refuses. The server's own clock is always recent enough.
+void TakeFocus(GtkWidget* dialog)
+{
+    guint32 stamp = GDK_CURRENT_TIME;
+#ifdef GDK_WINDOWING_X11
+    GdkWindow* window = gtk_widget_get_window(dialog);
+    if (window != nullptr && GDK_IS_X11_WINDOW(window))
+        stamp = gdk_x11_get_server_time(window);
+#endif
+    gtk_window_present_with_time(GTK_WINDOW(dialog), stamp);
+}
+
 } // namespace
 
 bool StartDialogs()
@@ -81,7 +98,7 @@ int RunMessageDialog(const char* text, const char* caption, unsigned style)
     g_signal_connect(box.dialog, "delete-event", G_CALLBACK(OnDelete), &box);
     openBoxes.push_back(&box);
     gtk_widget_show_all(box.dialog);
-    gtk_window_present(GTK_WINDOW(box.dialog));
+    TakeFocus(box.dialog);
     g_main_loop_run(box.loop);
     openBoxes.erase(std::find(openBoxes.begin(), openBoxes.end(), &box));
     gtk_widget_destroy(box.dialog);

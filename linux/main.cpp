@@ -26,11 +26,17 @@
 // a second copy; 1 when there is no session bus.
 //
 // Boxes: GTK message dialogs kept above other windows. The close question has the title
-// "Confirm", the text "Are you sure you wish to close Quadrune?" and the buttons "Yes" and
-// "No"; No is the default and has the focus, so Enter answers No; Left (or Shift+Tab) moves
-// the focus to Yes, and Enter or Space then presses it. The game-over box and the
-// high-score boxes have the title "Quadrune" and one button, "OK" (Enter). Each box takes
-// the keyboard focus when it opens (without a window manager too).
+// "Confirm", the text "Are you sure you wish to close Quadrune?" and the buttons "No" and
+// "Yes" (GTK's order: Yes on the right); No is the default and has the focus, so Enter
+// answers No; Right or Tab moves the focus to Yes, and Enter or Space then presses it.
+// The game-over box and the high-score boxes have the title "Quadrune" and one button,
+// "OK" (Enter). Each box takes the keyboard focus when it opens, also without a window
+// manager. The game hears the keys pressed in a box too, as on Windows.
+//
+// Timing: the item appears on the bus within about 2 s of the start in the sanitized
+// build; after the close question's Yes, the sanitized build's leak check at exit takes
+// up to about 3 s. GTK starts the accessibility bus unless NO_AT_BRIDGE=1 is set.
+
 #include <sys/stat.h>
 #include <unistd.h>
 

@@ -70,6 +70,7 @@ GDBusNodeInfo* itemInfo = nullptr;
 guint itemRegistration = 0;
 guint watcherWatch = 0;
 std::string itemName;
+bool watcherSeen = false;
 bool noTrayTold = false;
 // What the panel gets for IconPixmap; empty until the first refresh, as on Windows.
 std::vector<IconPixmap> shownIcons;
@@ -170,14 +171,16 @@ void OnRegistered(GObject* source, GAsyncResult* result, gpointer)
 // Also called when the watcher changes hands (a restarted panel): it forgets every item.
 void OnWatcherAppeared(GDBusConnection* connection, const char*, const char*, gpointer)
 {
+    watcherSeen = true;
     g_dbus_connection_call(connection, WATCHER_NAME, WATCHER_PATH, WATCHER_NAME,
                            "RegisterStatusNotifierItem", g_variant_new("(s)", itemName.c_str()),
                            nullptr, G_DBUS_CALL_FLAGS_NONE, -1, nullptr, OnRegistered, nullptr);
 }
 
+// A desktop that has shown a tray has one: a panel that restarts is not worth a notice.
 void OnWatcherVanished(GDBusConnection*, const char*, gpointer)
 {
-    if (noTrayTold)
+    if (watcherSeen || noTrayTold)
         return;
     noTrayTold = true;
     TellUser(NO_TRAY_NOTICE);

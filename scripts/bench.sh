@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Runs every benchmark of the project and ends with one table of ratios: MD5 against
 # OpenSSL (native), the tray icon's composition against a one-shot DIB and the input delay
-# with and without mh.dll (both under Wine). Builds what it needs; works from any folder.
+# with and without mh.dll (both under Wine), and on Linux the native program's input round
+# trip, CPU and refresh-to-panel time on a private desktop. Builds what it needs; works
+# from any folder.
 #
 #   scripts/bench.sh [--no-setup] [--no-build] [--presses N]
 #                    [--native-build DIR] [--windows-build DIR]
@@ -9,7 +11,7 @@
 #   --no-setup           skip scripts/setup.sh (the packages are known to be there)
 #   --no-build           run the benchmarks already built
 #   --presses N          key presses per input case (default: the benchmark's own, 100)
-#   --native-build DIR   native build tree for md5_bench (default build/native)
+#   --native-build DIR   native build tree for md5_bench and linux_bench (default build/native)
 #   --windows-build DIR  Windows build tree for the others (default build/windows)
 #
 # The Windows benchmarks run in a Wine session of their own, in
@@ -51,6 +53,9 @@ cd "$repo" || exit 1
 exec </dev/null
 
 md5_bench=$native/bench/md5/md5_bench
+linux_bench=$native/bench/linux/linux_bench
+on_linux=0
+[ "$(uname -s)" = Linux ] && on_linux=1
 tray_bench=$windows/bench/tray/tray_bench.exe
 input_bench=$windows/bench/input/input_bench.exe
 work=$(mktemp -d "${TMPDIR:-/tmp}/quadrune-bench.XXXXXX")
@@ -66,6 +71,10 @@ if [ "$compile" = 1 ]; then
     note "native: md5_bench in $native"
     cmake --preset native -B "$native" >/dev/null || die "configuring $native failed"
     cmake --build "$native" --target md5_bench || die "building md5_bench failed"
+    if [ "$on_linux" = 1 ]; then
+        note "native: linux_bench in $native"
+        cmake --build "$native" --target linux_bench || die "building linux_bench failed"
+    fi
     note "windows: tray_bench, input_bench in $windows"
     cmake --preset windows -B "$windows" >/dev/null || die "configuring $windows failed"
     cmake --build "$windows" --target tray_bench input_bench || die "building the Windows benchmarks failed"
@@ -106,6 +115,10 @@ run() {
 }
 
 run md5 "$md5_bench"
+if [ "$on_linux" = 1 ]; then
+    [ -x "$linux_bench" ] || die "not built: $linux_bench (run without --no-build)"
+    run linux "$linux_bench" "$native/bin/quadrune" "${presses[@]}"
+fi
 
 if ! "$session" status; then
     our_session=1
@@ -144,6 +157,28 @@ input_pair() {
     [ -n "$first" ] && [ -n "$second" ] && echo "$first $second"
 }
 
+# "first second" of the Linux benchmark: median or p95 of the two input cases, the CPU
+# moving and idle, and the refresh time against the hosts' own 10 ms coalescing.
+linux_input() {
+    awk -v what="$1" -v field="$2" 'index($0, what) == 1 { for (i = 1; i < NF; i++) if ($i == field) v = $(i + 1) }
+        END { if (v != "") print v }' "$work/linux.txt"
+}
+linux_pair() {
+    local first second
+    first=$(linux_input "input round trip, game listening:" "$1")
+    second=$(linux_input "input round trip, no game:" "$1")
+    [ -n "$first" ] && [ -n "$second" ] && echo "$first $second"
+}
+linux_cpu() {
+    awk 'index($0, "cpu over") == 1 { for (i = 1; i < NF; i++) { if ($i == "idle") idle = $(i + 1); if ($i == "moving") moving = $(i + 1) } }
+        END { if (idle != "" && moving != "") print moving, idle }' "$work/linux.txt"
+}
+linux_refresh() {
+    local p95
+    p95=$(linux_input "refresh to host holding the picture:" p95)
+    [ -n "$p95" ] && echo "$p95 10"
+}
+
 rows=()
 row() {
     local label=$1 unit=$2 pair=$3
@@ -176,6 +211,13 @@ row "Input median: mh.dll / no hook" ms "$(input_pair "mh.dll" "no hook" 2)"
 row "Input worst: mh.dll / no hook" ms "$(input_pair "mh.dll" "no hook" 0)"
 row "Input median: game-thread hooks / mh.dll" ms "$(input_pair "hooks on the game" "mh.dll" 2)"
 row "Input worst: game-thread hooks / mh.dll" ms "$(input_pair "hooks on the game" "mh.dll" 0)"
+
+if [ "$on_linux" = 1 ]; then
+    row "Linux input round trip median: game / none" ms "$(linux_pair median)"
+    row "Linux input round trip p95: game / none" ms "$(linux_pair p95)"
+    row "Linux game CPU in 10 s: pointer moving / idle" ms "$(linux_cpu)"
+    row "Linux refresh to panel p95 / hosts' 10 ms" ms "$(linux_refresh)"
+fi
 
 note "summary"
 echo "Quadrune benchmarks, $(date -u '+%Y-%m-%d'), $(nproc) cores, load $(cut -d' ' -f1-3 /proc/loadavg), $(wine --version 2>/dev/null || echo 'no wine')"

@@ -47,6 +47,12 @@ long long NowMs()
     return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
 }
 
+long long NowUs()
+{
+    using namespace std::chrono;
+    return duration_cast<microseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
 void SleepMs(Millis ms)
 {
     std::this_thread::sleep_for(std::chrono::milliseconds(ms));

@@ -64,4 +64,6 @@ private:
 
 // Milliseconds of a monotonic clock, for bounded waits.
 long long NowMs();
+// The same clock in microseconds, for the benchmarks.
+long long NowUs();
 void SleepMs(Millis ms);

@@ -111,9 +111,9 @@ XWindow LinuxGameTest::WaitForBox(const char* title, Millis timeout)
     return x->WaitForWindowTitled(title, timeout);
 }
 
-bool LinuxGameTest::AnswerBox(XWindow box, const std::vector<unsigned long>& keysyms)
+bool LinuxGameTest::AnswerBox(XWindow box, const std::vector<unsigned long>& keysyms, unsigned long modifier)
 {
-    x->AnswerDialog(box, keysyms);
+    x->AnswerDialog(box, keysyms, modifier);
     return x->WaitForWindowGone(box, BOX_WAIT);
 }
 

@@ -59,8 +59,9 @@ protected:
 
     // A dialog of the game with this title; 0 after the wait.
     XWindow WaitForBox(const char* title, Millis timeout = BOX_WAIT);
-    // Answers `box` by tapping `keysyms` on it; false if it stays open.
-    bool AnswerBox(XWindow box, const std::vector<unsigned long>& keysyms);
+    // Answers `box` by tapping `keysyms` on it, with `modifier` held if not 0; false if it
+    // stays open.
+    bool AnswerBox(XWindow box, const std::vector<unsigned long>& keysyms, unsigned long modifier = 0);
     // The game ends with exit code 0 within the wait.
     void ExpectCleanExit();
 };

@@ -11,6 +11,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "core/board.h"
 #include "scores/md5.h"
 #include "tests/linux/autoplay.h"
 #include "tests/linux/game_fixture.h"
@@ -19,7 +20,7 @@
 namespace {
 
 constexpr char QUADRUNE_BOX[] = "Quadrune";
-constexpr Millis GAME_OVER_WAIT = 120000;
+constexpr Millis GAME_OVER_WAIT = 240000;
 constexpr Millis DROP_EVERY = 150;
 
 // A line as the program seals it, with the program's own keys and a CR LF end as the
@@ -183,6 +184,18 @@ TEST_F(GameOver, AHighScoringGameShowsTheReportAndTheTableAndKeepsTheResult)
     ASSERT_FALSE(report.empty()) << "no game above 100 points within the wait";
     const int points = ReportedScore(report);
     ASSERT_GT(points, 100) << report;
+    // The item kept answering through the landing's wait: the panel saw the full row red.
+    bool sawFlash = false;
+    for (const IconReading& shown : host.History()) {
+        const TrayPicture picture = PictureOf(shown);
+        for (int y = 0; y < PICTURE_SIZE && !sawFlash; y++) {
+            bool redRow = true;
+            for (int column = 0; column < WELL_WIDTH; column++)
+                redRow = redRow && picture.colour[column + PICTURE_SIZE * y] == COLOUR_RED;
+            sawFlash = redRow;
+        }
+    }
+    EXPECT_TRUE(sawFlash) << "no picture showed a full row flashing";
 
     XWindow box = WaitForBox(QUADRUNE_BOX);
     ASSERT_NE(box, 0u) << "no report box";

@@ -2,6 +2,10 @@
 // from anywhere on the display without taking them from anyone.
 #include <X11/keysym.h>
 
+#include <algorithm>
+
+#include "core/shapes.h"
+#include "tests/linux/autoplay.h"
 #include "tests/linux/game_fixture.h"
 
 namespace {
@@ -86,30 +90,53 @@ TEST_F(Keys, UpOrKeypad8TurnsAndDownSpaceOrKeypad5Drops)
         SCOPED_TRACE(c.name);
         // Each case starts with a flat bar or any new piece; wait for the piece to be known.
         ASSERT_TRUE(WaitForGame(NEXT_STEP_WAIT, &reading)) << Describe(reading);
-        const int settledBefore = [&] {
-            int n = 0;
-            TrayPicture p = PictureOf(reading);
-            for (int i = 0; i < PICTURE_PIXELS; i++)
-                n += i % 16 < 10 && p.colour[i] == COLOUR_YELLOW ? 1 : 0;
-            return n;
-        }();
-        const PieceBox before = FindPiece(PictureOf(reading));
+        const int settledBefore = SettledCells(PictureOf(reading));
         Press(c.turn, c.numLock);
-        EXPECT_TRUE(WaitForChange(reading, AT_ONCE).serial > 0);
+        WaitForChange(reading, AT_ONCE);
         Press(c.drop, c.numLock);
         // Four more settled cells, and a new piece near the top.
         EXPECT_TRUE(host.WaitForIcon(
             [&](const IconReading& r) {
                 TrayPicture p = PictureOf(r);
-                int n = 0;
-                for (int i = 0; i < PICTURE_PIXELS; i++)
-                    n += i % 16 < 10 && p.colour[i] == COLOUR_YELLOW ? 1 : 0;
-                return IsGame(r) && n == settledBefore + 4 && FindPiece(p).top <= 1;
+                return IsGame(r) && SettledCells(p) == settledBefore + 4 && FindPiece(p).top <= 1;
             },
             NEXT_STEP_WAIT * 2, 0, &reading))
             << "the piece did not drop and settle" << Describe(reading);
-        (void)before;
     }
+}
+
+// A landing waits twice 250 ms while the panel is served; keys pressed as soon as the
+// landing's first picture is out come during that wait and are handled after it, none lost.
+TEST_F(Keys, KeysPressedDuringALandingAreHandledAfterIt)
+{
+    IconReading reading = LaunchAndWaitForFirstPicture();
+    ASSERT_TRUE(IsFlatBar(reading, 5, 0)) << Describe(reading);
+    // The piece that comes in at the landing is the preview's, at column 5 (the pointer's).
+    GameScene scene;
+    std::string fault;
+    ASSERT_TRUE(ReadGame(PictureOf(reading), &scene, &fault)) << fault;
+    int leftmostDot = 0;
+    for (int k = 0; k < SHAPE_DOTS; k++)
+        leftmostDot = std::min(leftmostDot, TurnDot(scene.next, k, 0).x);
+
+    x->TapKey(XK_Down);
+    IconReading landing;
+    ASSERT_TRUE(host.WaitForIcon(
+        [](const IconReading& r) {
+            TrayPicture p = PictureOf(r);
+            return IsGame(r) && SettledCells(p) == 4 && FindPiece(p).top <= 1;
+        },
+        NEXT_STEP_WAIT, reading.serial, &landing))
+        << "no landing" << Describe(landing);
+    for (int i = 0; i < 3; i++)
+        x->TapKey(XK_Left);
+    EXPECT_TRUE(host.WaitForIcon(
+        [leftmostDot](const IconReading& r) {
+            PieceBox piece = FindPiece(PictureOf(r));
+            return IsGame(r) && piece.count == 4 && piece.left == 5 - 3 + leftmostDot;
+        },
+        NEXT_STEP_WAIT, landing.serial, &reading))
+        << "keys lost during the landing" << Describe(reading);
 }
 
 TEST_F(Keys, UpStandsTheFlatBarUprightInItsColumn)

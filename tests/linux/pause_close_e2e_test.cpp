@@ -35,8 +35,8 @@ protected:
 
     // No is the default button: Enter answers No.
     void AnswerNo(XWindow box) { EXPECT_TRUE(AnswerBox(box, {XK_Return})) << "the question stayed open"; }
-    // Right moves the focus from No to Yes, the button beside it.
-    void AnswerYes(XWindow box) { EXPECT_TRUE(AnswerBox(box, {XK_Right, XK_Return})) << "the question stayed open"; }
+    // Yes by its mnemonic, whatever the order of the buttons.
+    void AnswerYes(XWindow box) { EXPECT_TRUE(AnswerBox(box, {XK_y}, XK_Alt_L)) << "the question stayed open"; }
 
     // The game ends with 0 and its item leaves the bus.
     void ExpectClosed()

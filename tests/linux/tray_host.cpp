@@ -346,8 +346,14 @@ void TrayHost::OnIconReply(GObject* source, GAsyncResult* result, gpointer data)
             std::vector<IconPixmap> pixmaps = ParsePixmaps(value);
             std::lock_guard<std::mutex> guard(self->lock);
             self->latest.serial++;
-            self->latest.receivedMs = NowMs();
+            self->latest.receivedUs = NowUs();
             self->latest.pixmaps = pixmaps;
+            IconReading small = self->latest;
+            small.pixmaps.clear();
+            for (const IconPixmap& pixmap : pixmaps)
+                if (pixmap.width == 16)
+                    small.pixmaps.push_back(pixmap);
+            self->history.push_back(small);
             self->changed.notify_all();
         }
         g_variant_unref(value);
@@ -442,6 +448,12 @@ int TrayHost::NewIconSignals()
 {
     std::lock_guard<std::mutex> guard(lock);
     return newIconSignals;
+}
+
+std::vector<IconReading> TrayHost::History()
+{
+    std::lock_guard<std::mutex> guard(lock);
+    return history;
 }
 
 std::vector<Notification> TrayHost::Notifications()

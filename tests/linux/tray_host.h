@@ -25,7 +25,7 @@ struct IconPixmap {
 // One answer to Get(IconPixmap), numbered in the order the host received them.
 struct IconReading {
     uint64_t serial = 0;        // 0: nothing received yet
-    long long receivedMs = 0;
+    long long receivedUs = 0;   // NowUs() when the reply came
     std::vector<IconPixmap> pixmaps;
 };
 
@@ -73,6 +73,8 @@ public:
     bool WaitForIcon(const std::function<bool(const IconReading&)>& accept, Millis timeout,
                      uint64_t afterSerial = 0, IconReading* last = nullptr);
     int NewIconSignals();
+    // Every reading since the start, each with its 16 px pixmap only, in order.
+    std::vector<IconReading> History();
 
     std::vector<Notification> Notifications();
 
@@ -124,6 +126,7 @@ private:
     std::string itemBusName;
     std::string itemPath;
     IconReading latest;
+    std::vector<IconReading> history;
     int newIconSignals = 0;
     std::vector<Notification> notifications;
 };

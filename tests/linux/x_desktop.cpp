@@ -198,13 +198,17 @@ bool XDesktop::WaitForWindowGone(XWindow window, Millis timeout)
 }
 
 // The server sends the toolkit FocusIn before the keys, so they reach the focused button.
-void XDesktop::AnswerDialog(XWindow window, const std::vector<unsigned long>& keysyms)
+void XDesktop::AnswerDialog(XWindow window, const std::vector<unsigned long>& keysyms, unsigned long modifier)
 {
     XRaiseWindow(connection, window);
     XSetInputFocus(connection, window, RevertToPointerRoot, CurrentTime);
     Sync();
+    if (modifier != 0)
+        PressKey(modifier);
     for (unsigned long keysym : keysyms)
         TapKey(keysym);
+    if (modifier != 0)
+        ReleaseKey(modifier);
 }
 
 XWindow XDesktop::OpenFocusedWindow()

@@ -45,8 +45,9 @@ public:
     // Waits for one; 0 after the wait.
     XWindow WaitForWindowTitled(const std::string& title, Millis timeout);
     bool WaitForWindowGone(XWindow window, Millis timeout);
-    // Gives `window` the keyboard focus and taps `keysyms` one after the other.
-    void AnswerDialog(XWindow window, const std::vector<unsigned long>& keysyms);
+    // Gives `window` the keyboard focus and taps `keysyms` one after the other, with
+    // `modifier` held down throughout when it is not 0.
+    void AnswerDialog(XWindow window, const std::vector<unsigned long>& keysyms, unsigned long modifier = 0);
     std::string TitleOf(XWindow window);
     bool IsMapped(XWindow window);
 

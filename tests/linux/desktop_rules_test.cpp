@@ -1,0 +1,157 @@
+// The Linux front end's pure decisions: key mapping, scroll notches, the pointer's monitor,
+// icon pixmaps and the score file's folder.
+#include <gtest/gtest.h>
+
+#include <X11/keysym.h>
+
+#include <climits>
+
+#include "linux/desktop_rules.h"
+
+namespace {
+
+TEST(DesktopRules, KeysMapToTheWindowsKeysOfTheKeyTable)
+{
+    struct KeyCase {
+        const char* name;
+        unsigned long keysym;
+        int virtualKey;
+    };
+    // Each keypad key arrives as its digit with NumLock on and as its cursor form without.
+    const KeyCase cases[] = {
+        {"Pause", XK_Pause, 0x13},        {"Escape", XK_Escape, 0x1B},
+        {"Space", XK_space, 0x20},        {"Left", XK_Left, 0x25},
+        {"Up", XK_Up, 0x26},              {"Right", XK_Right, 0x27},
+        {"Down", XK_Down, 0x28},          {"keypad 4", XK_KP_4, 0x64},
+        {"keypad Left", XK_KP_Left, 0x64}, {"keypad 5", XK_KP_5, 0x65},
+        {"keypad Begin", XK_KP_Begin, 0x65}, {"keypad 6", XK_KP_6, 0x66},
+        {"keypad Right", XK_KP_Right, 0x66}, {"keypad 8", XK_KP_8, 0x68},
+        {"keypad Up", XK_KP_Up, 0x68},    {"keypad 2", XK_KP_2, 0x62},
+        {"keypad Down", XK_KP_Down, 0x62}, {"a letter", XK_a, 0},
+        {"Return", XK_Return, 0},         {"Tab", XK_Tab, 0},
+        {"keypad Enter", XK_KP_Enter, 0}, {"Num Lock", XK_Num_Lock, 0},
+        {"no symbol", 0, 0},
+    };
+    for (const KeyCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(VirtualKeyOf(c.keysym), c.virtualKey);
+    }
+}
+
+TEST(DesktopRules, ScrollNotchesAreCountedInEitherHostsUnits)
+{
+    struct ScrollCase {
+        const char* name;
+        int delta;
+        const char* orientation;
+        int columns;
+    };
+    const ScrollCase cases[] = {
+        {"one notch of 120, capitalised", 120, "Vertical", 1},
+        {"one notch back", -120, "Vertical", -1},
+        {"two notches", 240, "Horizontal", 2},
+        {"a fraction of a notch is one", 30, "vertical", 1},
+        {"a fraction back is one back", -1, "horizontal", -1},
+        {"one and a half notches", 180, "vertical", 1},
+        {"lower-case host, one step", 1, "vertical", 1},
+        {"any case", -240, "hOrIzOnTaL", -2},
+        {"no movement", 0, "vertical", 0},
+        {"no more than the well is wide", 120 * 50, "vertical", 10},
+        {"nor the other way", INT_MIN, "vertical", -10},
+        {"an unknown orientation", 120, "diagonal", 0},
+        {"an empty orientation", 120, "", 0},
+        {"no orientation", 120, nullptr, 0},
+    };
+    for (const ScrollCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(ScrollColumns(c.delta, c.orientation), c.columns);
+    }
+}
+
+TEST(DesktopRules, ThePointersMonitorGivesTheBands)
+{
+    const std::vector<MonitorRect> sideBySide = {{0, 0, 1024, 768}, {1024, 0, 1920, 1080}};
+    const std::vector<MonitorRect> mirrored = {{0, 0, 1920, 1080}, {0, 0, 1024, 768}};
+    const std::vector<MonitorRect> withEmpty = {{0, 0, 0, 0}, {0, 0, 800, 600}};
+    struct MonitorCase {
+        const char* name;
+        int x, y;
+        const std::vector<MonitorRect>* monitors;
+        int left, width;
+    };
+    const std::vector<MonitorRect> none;
+    const MonitorCase cases[] = {
+        {"left monitor", 10, 10, &sideBySide, 0, 1024},
+        {"its last pixel", 1023, 767, &sideBySide, 0, 1024},
+        {"right monitor's first pixel", 1024, 0, &sideBySide, 1024, 1920},
+        {"right monitor below the left one's bottom", 1500, 1000, &sideBySide, 1024, 1920},
+        {"mirrored outputs: the first", 100, 100, &mirrored, 0, 1920},
+        {"outside every monitor", 500, 900, &sideBySide, 0, 2944},
+        {"no monitors known", 5, 5, &none, 0, 2944},
+        {"an empty monitor is skipped", 0, 0, &withEmpty, 0, 800},
+    };
+    for (const MonitorCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        MonitorSpan span = SpanUnderPointer(c.x, c.y, *c.monitors, 2944);
+        EXPECT_EQ(span.left, c.left);
+        EXPECT_EQ(span.width, c.width);
+    }
+}
+
+// Alpha first, then red, green, blue; a transparent pixel is zero all through.
+TEST(DesktopRules, PixmapsAreArgbInNetworkOrderWithCleanTransparency)
+{
+    ScaledPicture picture{2, {Colour{1, 2, 3}, Colour{9, 9, 9}, Colour{255, 0, 128}, Colour{7, 7, 7}},
+                          {true, false, true, false}};
+    IconPixmap pixmap = PixmapOfPicture(picture);
+    EXPECT_EQ(pixmap.size, 2);
+    const std::vector<uint8_t> expected = {255, 1, 2, 3, 0, 0, 0, 0, 255, 255, 0, 128, 0, 0, 0, 0};
+    EXPECT_EQ(pixmap.argb, expected);
+}
+
+TEST(DesktopRules, ArtIsEnlargedInWholeBlocks)
+{
+    const uint32_t art[4] = {0xFFFF0000u, 0x00123456u, 0xFF800000u, 0xFF00FF00u};
+    IconPixmap pixmap = PixmapOfArt(art, 2, 2);
+    ASSERT_EQ(pixmap.size, 4);
+    ASSERT_EQ(pixmap.argb.size(), 64u);
+    auto pixel = [&](int x, int y) {
+        const size_t at = static_cast<size_t>(4 * (x + 4 * y));
+        return std::vector<uint8_t>(pixmap.argb.begin() + static_cast<long>(at),
+                                    pixmap.argb.begin() + static_cast<long>(at + 4));
+    };
+    const std::vector<uint8_t> red = {255, 255, 0, 0}, clear = {0, 0, 0, 0}, maroon = {255, 128, 0, 0},
+                               lime = {255, 0, 255, 0};
+    for (int y = 0; y < 2; y++) {
+        for (int x = 0; x < 2; x++) {
+            SCOPED_TRACE(x + 4 * y);
+            EXPECT_EQ(pixel(x, y), red);
+            EXPECT_EQ(pixel(x + 2, y), clear) << "colour kept under a transparent art pixel";
+            EXPECT_EQ(pixel(x, y + 2), maroon);
+            EXPECT_EQ(pixel(x + 2, y + 2), lime);
+        }
+    }
+}
+
+TEST(DesktopRules, TheScoreFolderFollowsXdgDataHome)
+{
+    struct FolderCase {
+        const char* name;
+        const char* dataHome;
+        const char* home;
+        const char* folder;
+    };
+    // A relative XDG_DATA_HOME is ignored, as the XDG base directory rules say.
+    const FolderCase cases[] = {
+        {"XDG_DATA_HOME set", "/data/me", "/home/me", "/data/me/quadrune"},
+        {"unset", nullptr, "/home/me", "/home/me/.local/share/quadrune"},
+        {"empty", "", "/home/me", "/home/me/.local/share/quadrune"},
+        {"relative", "data", "/home/me", "/home/me/.local/share/quadrune"},
+    };
+    for (const FolderCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(ScoreFolder(c.dataHome, c.home), c.folder);
+    }
+}
+
+} // namespace
