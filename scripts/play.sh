@@ -1,16 +1,23 @@
 #!/usr/bin/env bash
-# Plays Quadrune on Linux: installs what is missing, builds the game, and runs quadrune.exe
-# with mh.dll under Wine in a virtual desktop window with a taskbar, whose notification area
-# shows the game's icon on any Linux desktop. Returns when the game has been closed.
+# Plays Quadrune on Linux: installs what is missing, builds the native game and runs it in the
+# desktop's panel, or with --wine runs the Windows build under Wine in a desktop window of its
+# own. Returns when the game has been closed.
 #
-#   scripts/play.sh [--no-setup] [--no-build]
+#   scripts/play.sh [--no-setup] [--no-build] [--wine]
 #
 #   --no-setup   skip scripts/setup.sh (the packages are known to be there)
-#   --no-build   play the game already built in build/windows
+#   --no-build   play the game already built
+#   --wine       play quadrune.exe with mh.dll under Wine, in a virtual desktop window with a
+#                taskbar, whose notification area shows the game's icon on any Linux desktop
 #
-# The game gets a Wine prefix of its own, made on the first run (about 700 MB):
-# ${QUADRUNE_PLAY_PREFIX:-${XDG_DATA_HOME:-~/.local/share}/quadrune/wine}. It is built in
-# ${QUADRUNE_PLAY_BUILD:-build/windows}; its high-score file lands beside it, in bin/.
+# The native game is the Release build that the .deb ships (preset linux-release, in
+# ${QUADRUNE_PLAY_BUILD:-build/linux-release}), not the test build, whose sanitizers make it
+# slower and bigger to no use for a player. It keeps its scores in
+# ${XDG_DATA_HOME:-~/.local/share}/quadrune/hiscores.dat.
+#
+# Under Wine the game is built in ${QUADRUNE_PLAY_BUILD:-build/windows} and its high-score
+# file lands beside it, in bin/. It gets a Wine prefix of its own, made on the first run
+# (about 700 MB): ${QUADRUNE_PLAY_PREFIX:-${XDG_DATA_HOME:-~/.local/share}/quadrune/wine}.
 set -euo pipefail
 
 readonly DESKTOP_NAME=Quadrune
@@ -20,19 +27,19 @@ readonly PREFIX_TIMEOUT=300   # seconds for a first prefix
 readonly SERVER_WAIT=30       # seconds for Wine's server to go after the game
 
 repo=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
-build=${QUADRUNE_PLAY_BUILD:-$repo/build/windows}
-game=$build/bin/quadrune.exe
 
 say() { echo "play: $*" >&2; }
 die() { say "$*"; exit 1; }
 
 setup=1
 compile=1
+wine=0
 for arg in "$@"; do
     case $arg in
     --no-setup) setup=0 ;;
     --no-build) compile=0 ;;
-    -h | --help) sed -n '2,13p' "${BASH_SOURCE[0]}" | sed 's/^# \{0,1\}//'; exit 0 ;;
+    --wine) wine=1 ;;
+    -h | --help) sed -n '2,20p' "${BASH_SOURCE[0]}" | sed 's/^# \{0,1\}//'; exit 0 ;;
     *) die "unknown option '$arg' (try --help)" ;;
     esac
 done
@@ -44,6 +51,47 @@ if [ "$setup" = 1 ]; then
     "$repo/scripts/setup.sh" play
 fi
 
+# ---- the native game ----
+
+# Panels show the game's icon through a StatusNotifierWatcher on the session bus; without one
+# the game waits for it, and the player sees nothing at all.
+check_tray_host() {
+    local owned
+    command -v gdbus >/dev/null || { say "cannot tell whether this desktop shows tray icons (no gdbus)"; return 0; }
+    owned=$(gdbus call --session --dest org.freedesktop.DBus --object-path /org/freedesktop/DBus \
+        --method org.freedesktop.DBus.NameHasOwner org.kde.StatusNotifierWatcher 2>/dev/null) ||
+        { say "cannot tell whether this desktop shows tray icons (no session bus)"; return 0; }
+    [ "$owned" = "(true,)" ] && return 0
+    say "this desktop shows no tray icons: nothing hosts status notifier items on the session bus."
+    say "The game starts anyway; its icon appears as soon as a host runs. To get one:"
+    say "  GNOME: sudo apt install gnome-shell-extension-appindicator, log out and in, then"
+    say "         gnome-extensions enable ubuntu-appindicators@ubuntu.com"
+    say "  KDE Plasma, Xfce, LXQt, MATE, Cinnamon: add the panel's status notifier (system tray) plugin"
+    say "  i3bar, polybar: they host only the old XEmbed tray; use a bar or panel that hosts"
+    say "         status notifier items, such as waybar (sway) or xfce4-panel"
+}
+
+play_native() {
+    local build=${QUADRUNE_PLAY_BUILD:-$repo/build/linux-release}
+    local game=$build/bin/quadrune
+    if [ "$compile" = 1 ]; then
+        (cd "$repo" && cmake --preset linux-release -B "$build" >/dev/null) || die "configuring the Linux build failed"
+        cmake --build "$build" --target quadrune || die "building the game failed"
+    fi
+    [ -x "$game" ] || die "no game in $build/bin (run without --no-build)"
+    [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ] || die "no display: run this from a graphical session"
+    check_tray_host
+    say "starting Quadrune: its icon is in the panel's notification area; close it from the"
+    say "icon's menu (Close Quadrune...), or with Esc on X11"
+    exec "$game" </dev/null
+}
+
+[ "$wine" = 1 ] || play_native
+
+# ---- the Windows game under Wine ----
+
+build=${QUADRUNE_PLAY_BUILD:-$repo/build/windows}
+game=$build/bin/quadrune.exe
 if [ "$compile" = 1 ]; then
     (cd "$repo" && cmake --preset windows -B "$build" >/dev/null) || die "configuring the Windows build failed"
     # The game's target builds mh.dll beside it.

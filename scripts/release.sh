@@ -2,7 +2,9 @@
 # The release command: builds the game for Windows from scratch (preset release: stripped
 # Release build in build/release), checks the shipped binaries and the zip, and puts the release
 # artifacts into dist/ of the checkout: the portable zip, the per-user installer and their
-# SHA-256 sums, which it prints. Works from any folder.
+# SHA-256 sums, which it prints. It also builds the Linux program (preset linux-release) and
+# its .deb, checked as the test suite checks it, into the same dist/ and sums.
+# Works from any folder.
 #
 #   scripts/release.sh [--no-setup]
 #
@@ -27,7 +29,7 @@ setup=1
 for arg in "$@"; do
     case $arg in
     --no-setup) setup=0 ;;
-    -h | --help) sed -n '2,16p' "${BASH_SOURCE[0]}" | sed 's/^# \{0,1\}//'; exit 0 ;;
+    -h | --help) sed -n '2,17p' "${BASH_SOURCE[0]}" | sed 's/^# \{0,1\}//'; exit 0 ;;
     *) die "unknown option '$arg' (try --help)" ;;
     esac
 done
@@ -82,13 +84,23 @@ check "$repo/tests/ship/check_resources.sh" "$objdump" "$BUILD/bin/quadrune.exe"
 check python3 "$repo/tests/ship/check_zip.py" "$zip" "$BUILD/bin/quadrune.exe" "$BUILD/bin/mh.dll" \
     "$repo/windows/installer/README.txt" "$repo/LICENSE"
 
+# ---- the Linux package: native Release build, packed by its install rules ----
+readonly LINUX_BUILD=$repo/build/linux-release
+cmake --preset linux-release >/dev/null || die "configure failed (cmake --preset linux-release)"
+cmake --build --preset linux-release -j "$(nproc)" || die "build failed (cmake --build --preset linux-release)"
+check "$repo/tests/package/check_deb.sh" "$LINUX_BUILD"
+deb=$(echo "$LINUX_BUILD"/package-check/first/quadrune_"$version"_*.deb)
+[ -f "$deb" ] || die "no .deb of $version in $LINUX_BUILD/package-check/first"
+
 # ---- dist/ ----
 rm -rf -- "$DIST"
 mkdir -p "$DIST"
 cp -- "$zip" "$setup_exe" "$DIST/"
 (cd "$DIST" && sha256sum -- "$(basename "$zip")" "$(basename "$setup_exe")" >SHA256SUMS)
+cp -- "$deb" "$DIST/"
+(cd "$DIST" && sha256sum -- "$(basename "$deb")" >>SHA256SUMS)
 
 say "Quadrune $version in $DIST, built at $(date -u -d "@$SOURCE_DATE_EPOCH" '+%Y-%m-%d %H:%M:%S UTC'):"
-(cd "$DIST" && stat -c '  %9s  %n' -- "$(basename "$zip")" "$(basename "$setup_exe")" SHA256SUMS) >&2
+(cd "$DIST" && stat -c '  %9s  %n' -- "$(basename "$zip")" "$(basename "$setup_exe")" "$(basename "$deb")" SHA256SUMS) >&2
 say "SHA256SUMS:"
 cat "$DIST/SHA256SUMS"
