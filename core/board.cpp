@@ -10,6 +10,7 @@ int32_t shape = 0;
 int32_t nextShape = 0;
 int32_t score = 0;
 int32_t paused = 0;
+bool pausedAway = false;
 int32_t lastScore = 0;
 uint32_t lastFollowTick = 0;
 
@@ -41,4 +42,9 @@ void ResetBoard()
     for (int x = WELL_WIDTH; x < BOARD_SIZE; x++)
         for (int y = 0; y < BOARD_SIZE; y++)
             SetCell(CELL_PANEL, x, y);
+}
+
+int32_t PauseAfterBox(int32_t pausedBefore)
+{
+    return pausedAway ? 1 : pausedBefore;
 }

@@ -22,6 +22,7 @@ extern int32_t shape;
 extern int32_t nextShape;
 extern int32_t score;
 extern int32_t paused;
+extern bool pausedAway;      // paused by PauseGame, until the player resumes
 extern int32_t lastScore;
 extern uint32_t lastFollowTick;
 
@@ -31,3 +32,6 @@ int32_t CellAt(int x, int y);
 void SetCell(int32_t value, int x, int y);
 // Empties the well and fills the panel.
 void ResetBoard();
+// The pause a box that held the game still goes back to when it closes: what it found,
+// unless the game was paused for the player's absence meanwhile.
+int32_t PauseAfterBox(int32_t pausedBefore);

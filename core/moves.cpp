@@ -30,10 +30,13 @@ void HardDrop()
 void TogglePause()
 {
     paused = paused == 0 ? 1 : 0;
+    if (paused == 0)
+        pausedAway = false;
 }
 
 void PauseGame()
 {
     if (paused == 0)
         TogglePause();
+    pausedAway = true;
 }

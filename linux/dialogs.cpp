@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "core/app_globals.h"
 #include "core/platform.h"
 #include "linux/linux_shell.h"
 
@@ -62,8 +63,9 @@ GtkWidget* NewBox(const char* text, const char* caption, unsigned style)
     gtk_window_set_title(GTK_WINDOW(dialog), caption);
     gtk_window_set_keep_above(GTK_WINDOW(dialog), TRUE);
     gtk_window_set_position(GTK_WINDOW(dialog), GTK_WIN_POS_CENTER);
-    // No is the question's default: Enter must never close the game by accident.
-    const int preferred = question ? GTK_RESPONSE_NO : GTK_RESPONSE_OK;
+    const int preferred = !question                       ? GTK_RESPONSE_OK
+                          : (style & BOX_DEFBUTTON2) != 0 ? GTK_RESPONSE_NO
+                                                          : GTK_RESPONSE_YES;
     gtk_dialog_set_default_response(GTK_DIALOG(dialog), preferred);
     gtk_widget_grab_focus(gtk_dialog_get_widget_for_response(GTK_DIALOG(dialog), preferred));
     return dialog;
@@ -93,7 +95,7 @@ bool StartDialogs()
 
 int RunMessageDialog(const char* text, const char* caption, unsigned style)
 {
-    if (!dialogsReady || GameQuitting())
+    if (!dialogsReady || gameEnding)
         return 0;
     OpenBox box{NewBox(text, caption, style), g_main_loop_new(nullptr, FALSE), GTK_RESPONSE_NONE};
     g_signal_connect(box.dialog, "response", G_CALLBACK(OnResponse), &box);

@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "core/board.h"
+#include "core/close_question.h"
 #include "core/follow_throttle.h"
 #include "core/moves.h"
 #include "core/platform.h"
@@ -14,9 +15,6 @@
 
 namespace {
 
-constexpr char CLOSE_QUESTION[] = "Are you sure you wish to close Quadrune?";
-constexpr char CLOSE_CAPTION[] = "Confirm";
-constexpr unsigned CLOSE_STYLE = BOX_SYSTEMMODAL | BOX_ICONWARNING | BOX_YESNO;
 constexpr int TRACE_SIZE = 200;
 
 struct QueuedAction {
@@ -129,14 +127,8 @@ void QueueItemAction(ItemAction action, int columns)
     g_source_unref(idle);
 }
 
-// The box runs a nested loop that goes on handling input and the fall timer, so the game
-// is held paused while it is open; each question restores the value it found, innermost
-// first, which also undoes a pause toggled under the open box.
 void ConfirmClose()
 {
-    const int32_t saved = paused;
-    paused = 1;
-    if (ShowMessageBox(CLOSE_QUESTION, CLOSE_CAPTION, CLOSE_STYLE) == BOX_ANSWER_YES)
+    if (AskToClose())
         QuitGame();
-    paused = saved;
 }

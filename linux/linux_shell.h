@@ -4,10 +4,9 @@
 #include <gio/gio.h>
 
 // ---- start-up and the main loop (main.cpp) ----
-// Ends the program: open boxes close, the main loop returns, and main exits with 0.
+// Ends the program: gameEnding is set, so no further box opens; open boxes close, the
+// main loop returns, and main exits with 0.
 void QuitGame();
-// True once QuitGame has run: boxes are no longer shown.
-bool GameQuitting();
 
 // ---- the game's events (game_events.cpp) ----
 // A key pressed (or repeated), as the Windows virtual-key code it stands for.

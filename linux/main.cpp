@@ -73,7 +73,6 @@ constexpr char NO_X_INPUT_NOTICE[] =
     "Steer the game through its icon: scroll to move, middle click to turn, left click to pause.";
 
 GMainLoop* mainLoop = nullptr;
-bool quitting = false;
 
 // The suffix is joined from its three parts at run time, as on Windows, and kept for the
 // program's life.
@@ -149,15 +148,10 @@ void ShutdownGame()
 
 void QuitGame()
 {
-    quitting = true;
+    gameEnding = true;
     CloseAllDialogs();
     if (mainLoop != nullptr)
         g_main_loop_quit(mainLoop);
-}
-
-bool GameQuitting()
-{
-    return quitting;
 }
 
 int main()

@@ -22,8 +22,7 @@ constexpr int MIN_TIMER_MS = 10;
 constexpr int RAND_15_BITS = 0x7FFF;
 
 GSource* fallTimer = nullptr;
-// FollowPointer asks for the width first, then the position: both come from one reading.
-bool pointerFresh = false;
+// The latest pointer reading: where across its monitor, and that monitor's width.
 int pointerOffset = 0;
 int monitorWidth = 0;
 
@@ -77,19 +76,15 @@ int RandomNumber()
     return (std::rand() >> 16) & RAND_15_BITS;
 }
 
-int ScreenWidth()
-{
-    ReadPointer();
-    pointerFresh = true;
-    return monitorWidth;
-}
-
 int PointerX()
 {
-    if (!pointerFresh)
-        ReadPointer();
-    pointerFresh = false;
+    ReadPointer();
     return pointerOffset;
+}
+
+int ScreenWidth()
+{
+    return monitorWidth;
 }
 
 // Each trace is one line on standard error.

@@ -364,7 +364,7 @@ void ShowHighScores()
     case FileLoad::TooLarge: ShowScoreBox(TEXT_TOO_LARGE); break;
     }
 
-    paused = pausedBefore;
+    paused = PauseAfterBox(pausedBefore);
 }
 
 int CompareEntries(const char* a, const char* b)

@@ -5,6 +5,7 @@
 
 #include "core/app_globals.h"
 #include "core/board.h"
+#include "core/close_question.h"
 #include "core/fall_step.h"
 #include "core/moves.h"
 #include "core/platform.h"
@@ -18,14 +19,7 @@ UINT taskbarCreatedMessage = 0;
 
 namespace {
 
-constexpr char CLOSE_QUESTION[] = "Are you sure you wish to close Quadrune?";
-constexpr char CLOSE_CAPTION[] = "Confirm";
-// No is the default: the question takes the foreground from whatever program the
-// player was typing into, and a Space or Enter meant for it must not end the game.
-constexpr unsigned CLOSE_STYLE = BOX_SYSTEMMODAL | BOX_ICONWARNING | BOX_YESNO | BOX_DEFBUTTON2;
 constexpr int TRACE_SIZE = 200;
-
-bool closeQuestionOpen = false;
 
 // Each step is a test of its own, not a chain of alternatives; the pause is read after
 // the Pause and Esc steps, and every key ends with a refresh, also while paused.
@@ -125,21 +119,11 @@ LRESULT CALLBACK GameWndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPar
     }
 }
 
-// The box runs a modal loop that goes on dispatching this window's messages, so the
-// game is held paused while it is open and the question restores the value it found,
-// which also undoes a pause toggled under the open box. Esc and the tray icon are still
-// heard in that loop; they open no second question on top of the first.
+// Yes closes the window as its own close box would.
 void ConfirmClose(HWND hwnd)
 {
-    if (closeQuestionOpen)
-        return;
-    closeQuestionOpen = true;
-    const int32_t saved = paused;
-    paused = 1;
-    if (ShowMessageBox(CLOSE_QUESTION, CLOSE_CAPTION, CLOSE_STYLE) == BOX_ANSWER_YES)
+    if (AskToClose())
         PostMessageA(hwnd, WM_CLOSE, 0, 0);
-    paused = saved;
-    closeQuestionOpen = false;
 }
 
 // No refresh here: the icon changes at the next refresh, at the latest the next fall step.

@@ -9,6 +9,7 @@
 
 #include "core/app_globals.h"
 #include "core/board.h"
+#include "core/moves.h"
 #include "core/platform.h"
 #include "scores/high_scores.h"
 #include "scores/md5.h"
@@ -155,6 +156,17 @@ TEST_F(ScoreFileTest, PausedComesBackEvenWhenABoxToggledIt)
     EXPECT_EQ(paused, 0);
     paused = 1;
     fake.whileBoxOpen = [] { paused = 0; };
+    ShowHighScores();
+    EXPECT_EQ(paused, 1);
+}
+
+// A locked screen or a sleeping machine pauses the game under the box, and that pause
+// outlives it.
+TEST_F(ScoreFileTest, PauseForAbsenceUnderABoxStays)
+{
+    WriteTextFile(FILE_NAME, SealedLines({"ann 120"}));
+    paused = 0;
+    fake.whileBoxOpen = [] { PauseGame(); };
     ShowHighScores();
     EXPECT_EQ(paused, 1);
 }

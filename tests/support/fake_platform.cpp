@@ -30,6 +30,7 @@ void ResetFakeAndGame()
     nextShape = 0;
     score = 0;
     paused = 0;
+    pausedAway = false;
     lastScore = 0;
     lastFollowTick = 0;
     gameEnding = false;
