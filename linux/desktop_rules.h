@@ -6,23 +6,12 @@
 #include <string>
 #include <vector>
 
+#include "core/player_keys.h"
 #include "picture/picture.h"
 
 // ---- keys ----
-// The Windows virtual-key code a key stands for, 0 for a key the game ignores. Each keypad
-// key acts the same with NumLock on or off (KP_4 and KP_Left are both keypad 4).
-constexpr int VKEY_PAUSE = 0x13;
-constexpr int VKEY_ESCAPE = 0x1B;
-constexpr int VKEY_SPACE = 0x20;
-constexpr int VKEY_LEFT = 0x25;
-constexpr int VKEY_UP = 0x26;
-constexpr int VKEY_RIGHT = 0x27;
-constexpr int VKEY_DOWN = 0x28;
-constexpr int VKEY_NUMPAD2 = 0x62;
-constexpr int VKEY_NUMPAD4 = 0x64;
-constexpr int VKEY_NUMPAD5 = 0x65;
-constexpr int VKEY_NUMPAD6 = 0x66;
-constexpr int VKEY_NUMPAD8 = 0x68;
+// The game's key code (core/player_keys.h) a key stands for, 0 for a key the game ignores.
+// Each keypad key acts the same with NumLock on or off (KP_4 and KP_Left are both keypad 4).
 int VirtualKeyOf(unsigned long keysym);
 
 // ---- scrolling on the icon ----

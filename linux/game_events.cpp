@@ -8,6 +8,7 @@
 #include "core/close_question.h"
 #include "core/follow_throttle.h"
 #include "core/moves.h"
+#include "core/player_keys.h"
 #include "core/platform.h"
 #include "core/shapes.h"
 #include "linux/desktop_rules.h"
@@ -76,24 +77,11 @@ void FreeQueuedAction(gpointer data)
 
 } // namespace
 
-// Each step is a test of its own, not a chain of alternatives; the pause is read after
-// the Pause and Esc steps, and every key ends with a refresh, also while paused.
+// Every key ends with a refresh, also while paused.
 void OnGameKey(int key)
 {
-    if (key == VKEY_PAUSE)
-        TogglePause();
-    if (key == VKEY_ESCAPE)
-        ConfirmClose();
-    if (!paused) {
-        if (key == VKEY_DOWN || key == VKEY_SPACE || key == VKEY_NUMPAD5)
-            HardDrop();
-        if (key == VKEY_UP || key == VKEY_NUMPAD8)
-            RotateClockwise();
-        if (key == VKEY_NUMPAD4 || key == VKEY_LEFT)
-            ShiftPiece(-1);
-        if (key == VKEY_NUMPAD6 || key == VKEY_RIGHT)
-            ShiftPiece(+1);
-    }
+    if (PlayKey(key))
+        QuitGame();
     RefreshTrayIcon(nullptr);
 }
 

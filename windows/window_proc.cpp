@@ -8,6 +8,7 @@
 #include "core/close_question.h"
 #include "core/fall_step.h"
 #include "core/moves.h"
+#include "core/player_keys.h"
 #include "core/platform.h"
 #include "core/shapes.h"
 #include "windows/hook/hook_messages.h"
@@ -21,24 +22,19 @@ namespace {
 
 constexpr int TRACE_SIZE = 200;
 
-// Each step is a test of its own, not a chain of alternatives; the pause is read after
-// the Pause and Esc steps, and every key ends with a refresh, also while paused.
+static_assert(VKEY_PAUSE == VK_PAUSE && VKEY_ESCAPE == VK_ESCAPE && VKEY_SPACE == VK_SPACE &&
+                  VKEY_LEFT == VK_LEFT && VKEY_UP == VK_UP && VKEY_RIGHT == VK_RIGHT &&
+                  VKEY_DOWN == VK_DOWN && VKEY_NUMPAD4 == VK_NUMPAD4 &&
+                  VKEY_NUMPAD5 == VK_NUMPAD5 && VKEY_NUMPAD6 == VK_NUMPAD6 &&
+                  VKEY_NUMPAD8 == VK_NUMPAD8,
+              "the game's key codes are the virtual-key codes the hook library posts");
+
+// Every key ends with a refresh, also while paused. Yes to the close question closes the
+// window as its own close box would.
 LRESULT OnHookKey(HWND hwnd, WPARAM key)
 {
-    if (key == VK_PAUSE)
-        TogglePause();
-    if (key == VK_ESCAPE)
-        ConfirmClose(hwnd);
-    if (!paused) {
-        if (key == VK_DOWN || key == VK_SPACE || key == VK_NUMPAD5)
-            HardDrop();
-        if (key == VK_UP || key == VK_NUMPAD8)
-            RotateClockwise();
-        if (key == VK_NUMPAD4 || key == VK_LEFT)
-            ShiftPiece(-1);
-        if (key == VK_NUMPAD6 || key == VK_RIGHT)
-            ShiftPiece(+1);
-    }
+    if (PlayKey(static_cast<int>(key)))
+        PostMessageA(hwnd, WM_CLOSE, 0, 0);
     RefreshTrayIcon(hwnd);
     return 0;
 }
