@@ -103,7 +103,7 @@ IconPixmap PixmapOfArt(const uint32_t* art, int size, int factor)
     return pixmap;
 }
 
-// Relative paths in XDG variables are to be ignored (XDG Base Directory Specification).
+// Relative paths in XDG variables are to be ignored, as the XDG base directory rules say.
 std::string ScoreFolder(const char* xdgDataHome, const char* home)
 {
     if (xdgDataHome != nullptr && xdgDataHome[0] == '/')

@@ -1,12 +1,11 @@
 // Checks of pixmaps read back from the item against the portable picture and the icon art.
 #include "tests/linux/icon_check.h"
 
-#include <fstream>
-#include <map>
 #include <sstream>
 
 #include "core/board.h"
 #include "core/shapes.h"
+#include "tests/tray/icon_art.h"
 
 namespace {
 
@@ -39,50 +38,28 @@ std::string PixmapText(const IconPixmap& pixmap)
     return text;
 }
 
-// The art files' colour names, as icons/make_icon.py knows them.
-bool NamedColour(const std::string& name, Colour* colour)
-{
-    static const std::map<std::string, Colour> names = {
-        {"black", {0, 0, 0}},       {"maroon", {128, 0, 0}},    {"green", {0, 128, 0}},
-        {"olive", {128, 128, 0}},   {"navy", {0, 0, 128}},      {"purple", {128, 0, 128}},
-        {"teal", {0, 128, 128}},    {"silver", {192, 192, 192}}, {"gray", {128, 128, 128}},
-        {"red", {255, 0, 0}},       {"lime", {0, 255, 0}},      {"yellow", {255, 255, 0}},
-        {"blue", {0, 0, 255}},      {"fuchsia", {255, 0, 255}}, {"aqua", {0, 255, 255}},
-        {"white", {255, 255, 255}},
-    };
-    auto found = names.find(name);
-    if (found == names.end())
-        return false;
-    *colour = found->second;
-    return true;
-}
 
-// An art file of icons/: legend lines, then "pixels" and one row per line.
+// An art file of icons/ as colours and mask bits; false unless it is `size` rows of
+// `size` known colours.
 bool ReadArt(const std::string& path, int size, std::vector<Colour>* colours, std::vector<bool>* opaque)
 {
-    std::ifstream in(path);
-    std::map<char, std::string> legend;
-    std::string line;
-    while (std::getline(in, line) && line != "pixels") {
-        std::istringstream words(line);
-        std::string word, character, name;
-        if (words >> word >> character >> name && word == "legend" && character.size() == 1)
-            legend[character[0]] = name;
-    }
+    const IconArt art = ReadIconArt(path);
+    if (art.rows.size() < static_cast<size_t>(size))
+        return false;
     colours->assign(static_cast<size_t>(size * size), Colour{0, 0, 0});
     opaque->assign(static_cast<size_t>(size * size), false);
     for (int y = 0; y < size; y++) {
-        if (!std::getline(in, line) || line.size() != static_cast<size_t>(size))
+        const std::string& row = art.rows[static_cast<size_t>(y)];
+        if (row.size() != static_cast<size_t>(size))
             return false;
         for (int x = 0; x < size; x++) {
-            const std::string& name = legend[line[static_cast<size_t>(x)]];
+            auto entry = art.legend.find(row[static_cast<size_t>(x)]);
+            const std::string name = entry == art.legend.end() ? "" : entry->second;
             const size_t i = static_cast<size_t>(x + size * y);
-            Colour colour{};
             if (name == "transparent")
                 continue;
-            if (!NamedColour(name, &colour))
+            if (!NamedColour(name, (*colours)[i]))
                 return false;
-            (*colours)[i] = colour;
             (*opaque)[i] = true;
         }
     }

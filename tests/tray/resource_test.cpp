@@ -5,13 +5,11 @@
 #include <windows.h>
 
 #include <cctype>
-#include <fstream>
-#include <map>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "windows/res/resource.h"
+#include "tests/tray/icon_art.h"
 #include "tests/tray/win32_support.h"
 
 namespace {
@@ -99,53 +97,10 @@ TEST(ResourceTest, SealKeysHaveTheirLengthsAndKindsOfCharacters)
 
 // ---- icons ----
 
-// The text art: legend lines give each character a colour, then one line per row.
-struct Art {
-    std::vector<std::string> rows;
-    std::map<char, std::string> legend;
-};
 
-Art ReadArt(const std::string& name)
-{
-    Art art;
-    std::ifstream in(std::string(QUADRUNE_ICON_ART_DIR) + "/" + name);
-    std::string line;
-    bool pixels = false;
-    while (std::getline(in, line)) {
-        if (pixels) {
-            art.rows.push_back(line);
-        } else if (line == "pixels") {
-            pixels = true;
-        } else if (line.rfind("legend ", 0) == 0) {
-            std::istringstream words(line.substr(7));
-            std::string character;
-            std::string colour;
-            words >> character >> colour;
-            art.legend[character.at(0)] = colour;
-        }
-    }
-    return art;
-}
-
-bool NamedColour(const std::string& name, Colour& colour)
-{
-    const std::map<std::string, Colour> colours = {
-        {"black", {0, 0, 0}},       {"maroon", {128, 0, 0}},    {"green", {0, 128, 0}},
-        {"olive", {128, 128, 0}},   {"navy", {0, 0, 128}},      {"purple", {128, 0, 128}},
-        {"teal", {0, 128, 128}},    {"silver", {192, 192, 192}}, {"gray", {128, 128, 128}},
-        {"red", {255, 0, 0}},       {"lime", {0, 255, 0}},      {"yellow", {255, 255, 0}},
-        {"blue", {0, 0, 255}},      {"fuchsia", {255, 0, 255}}, {"aqua", {0, 255, 255}},
-        {"white", {255, 255, 255}},
-    };
-    auto found = colours.find(name);
-    if (found == colours.end())
-        return false;
-    colour = found->second;
-    return true;
-}
 
 // The icon as art characters; '?' where a pixel matches no legend entry.
-std::string IconAsArt(const IconPixels& pixels, int size, const Art& art)
+std::string IconAsArt(const IconPixels& pixels, int size, const IconArt& art)
 {
     std::string text;
     for (int y = 0; y < size; y++) {
@@ -166,7 +121,7 @@ std::string IconAsArt(const IconPixels& pixels, int size, const Art& art)
     return text;
 }
 
-std::string ArtText(const Art& art)
+std::string ArtText(const IconArt& art)
 {
     std::string text;
     for (const std::string& row : art.rows)
@@ -195,7 +150,7 @@ TEST(ResourceTest, IconsAreTheirTextArt)
     };
     for (const IconCase& c : cases) {
         SCOPED_TRACE(c.name);
-        Art art = ReadArt(c.art);
+        IconArt art = ReadIconArt(std::string(QUADRUNE_ICON_ART_DIR) + "/" + c.art);
         ASSERT_EQ(art.rows.size(), static_cast<size_t>(c.size)) << "art not found in " << QUADRUNE_ICON_ART_DIR;
         HICON icon = static_cast<HICON>(LoadImageA(Self(), MAKEINTRESOURCEA(c.id), IMAGE_ICON, c.size, c.size, 0));
         ASSERT_NE(icon, nullptr);
