@@ -9,22 +9,6 @@ constexpr char RENEWED_AFTER_UNLOCK[] = "mh.dll: hooks renewed after unlock\n";
 
 class Away : public GameTest {
 protected:
-    bool WaitForPaused(DWORD timeoutMs, TrayPicture* last)
-    {
-        return WaitForPicture([this](const TrayPicture& p) { return IsPaused(p); }, timeoutMs, last);
-    }
-
-    // The paused icon stays through more than two fall steps.
-    void ExpectStaysPaused()
-    {
-        const uint32_t start = Now();
-        while (Now() - start < 2 * FALL_STEP + 200) {
-            TrayPicture picture = ReadTraySlot();
-            ASSERT_TRUE(IsPaused(picture)) << Describe(picture);
-            ::Pause(20);
-        }
-    }
-
     // The player resumes with the Pause key, and the game shows again at once.
     void ExpectResumesByKey()
     {

@@ -11,6 +11,18 @@ constexpr char NO_INPUT_SUFFIX[] = "; playing without keyboard and mouse\n";
 
 class Faults : public GameTest {
 protected:
+    // What a restarting shell does to every icon: it forgets it, and the slot goes blank.
+    void ForgetTrayIcon()
+    {
+        NOTIFYICONDATAA icon{};
+        icon.cbSize = NOTIFYICONDATAA_V1_SIZE;
+        icon.hWnd = game.Window();
+        icon.uID = TRAY_ICON_ID;
+        ASSERT_TRUE(Shell_NotifyIconA(NIM_DELETE, &icon));
+        TrayPicture picture;
+        ASSERT_TRUE(WaitForPicture(IsBlank, AT_ONCE, &picture)) << Describe(picture);
+    }
+
     std::string folder;
     std::string plantFolder;
 
@@ -66,13 +78,7 @@ TEST_F(Faults, TaskbarCreatedAddsTheLostIconAgain)
     TrayPicture picture = LaunchAndWaitForFirstPicture();
     ASSERT_TRUE(IsGamePicture(picture));
 
-    // What a restarting shell does to every icon: it forgets it.
-    NOTIFYICONDATAA icon{};
-    icon.cbSize = NOTIFYICONDATAA_V1_SIZE;
-    icon.hWnd = game.Window();
-    icon.uID = TRAY_ICON_ID;
-    ASSERT_TRUE(Shell_NotifyIconA(NIM_DELETE, &icon));
-    ASSERT_TRUE(WaitForPicture(IsBlank, AT_ONCE, &picture)) << Describe(picture);
+    ASSERT_NO_FATAL_FAILURE(ForgetTrayIcon());
 
     // The new shell's broadcast to every top-level window.
     PostMessageA(HWND_BROADCAST, RegisterWindowMessageA("TaskbarCreated"), 0, 0);
@@ -88,12 +94,7 @@ TEST_F(Faults, ARefreshAddsTheIconAgainWhenTheShellLostItSilently)
 {
     TrayPicture picture = LaunchAndWaitForFirstPicture();
     ASSERT_TRUE(IsGamePicture(picture));
-    NOTIFYICONDATAA icon{};
-    icon.cbSize = NOTIFYICONDATAA_V1_SIZE;
-    icon.hWnd = game.Window();
-    icon.uID = TRAY_ICON_ID;
-    ASSERT_TRUE(Shell_NotifyIconA(NIM_DELETE, &icon));
-    ASSERT_TRUE(WaitForPicture(IsBlank, AT_ONCE, &picture)) << Describe(picture);
+    ASSERT_NO_FATAL_FAILURE(ForgetTrayIcon());
     EXPECT_TRUE(WaitForPicture(IsGamePicture, NEXT_STEP_WAIT, &picture))
         << "the icon stayed away" << Describe(picture);
 

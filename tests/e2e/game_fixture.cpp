@@ -44,6 +44,21 @@ TrayPicture GameTest::WaitForNextStep(const TrayPicture& current)
     return next;
 }
 
+bool GameTest::WaitForPaused(DWORD timeoutMs, TrayPicture* last)
+{
+    return WaitForPicture([this](const TrayPicture& p) { return IsPaused(p); }, timeoutMs, last);
+}
+
+void GameTest::ExpectStaysPaused()
+{
+    const uint32_t start = Now();
+    while (Now() - start < 2 * FALL_STEP + 200) {
+        TrayPicture picture = ReadTraySlot();
+        ASSERT_TRUE(IsPaused(picture)) << Describe(picture);
+        ::Pause(20);
+    }
+}
+
 void GameTest::ExpectCleanExit()
 {
     DWORD code = 0xDEAD;

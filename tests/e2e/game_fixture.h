@@ -40,6 +40,9 @@ protected:
     // Waits for the next fall step's picture after `current`.
     TrayPicture WaitForNextStep(const TrayPicture& current);
     bool IsPaused(const TrayPicture& picture) const { return picture == pausedPicture; }
+    bool WaitForPaused(DWORD timeoutMs, TrayPicture* last);
+    // The paused icon stays through more than two fall steps.
+    void ExpectStaysPaused();
     // The game ends with exit code 0 within the wait, and its icon leaves the tray.
     void ExpectCleanExit();
 };

@@ -8,22 +8,6 @@ constexpr char SCORE_LINE[] = "Your score is: 0\n";
 
 class Pausing : public GameTest {
 protected:
-    bool WaitForPaused(DWORD timeoutMs, TrayPicture* last)
-    {
-        return WaitForPicture([this](const TrayPicture& p) { return IsPaused(p); }, timeoutMs, last);
-    }
-
-    // The paused icon stays through more than two fall steps.
-    void ExpectStaysPaused()
-    {
-        const uint32_t start = Now();
-        while (Now() - start < 2 * FALL_STEP + 200) {
-            TrayPicture picture = ReadTraySlot();
-            ASSERT_TRUE(IsPaused(picture)) << Describe(picture);
-            ::Pause(20);
-        }
-    }
-
     size_t CountTraces(const std::string& line)
     {
         size_t count = 0;
