@@ -60,6 +60,8 @@ fi
 
 echo "setup: installing ${missing[*]}"
 export DEBIAN_FRONTEND=noninteractive
-"${as_root[@]}" apt-get update -qq
+# Another install running at the same moment (a second checkout's setup) is waited for, not failed on.
+apt_wait=(-o DPkg::Lock::Timeout=900)
+"${as_root[@]}" apt-get "${apt_wait[@]}" update -qq
 # Without recommends: Wine's would bring 32-bit, sound, printing and font extras the tests do not use.
-"${as_root[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}" </dev/null
+"${as_root[@]}" apt-get "${apt_wait[@]}" install -y -qq --no-install-recommends "${missing[@]}" </dev/null
