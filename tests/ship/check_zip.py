@@ -3,7 +3,7 @@
 the archive (mh.dll must sit beside the exe that loads it), each intact and byte for byte the
 file it was packed from, with the modes that make it the same archive on every machine. The
 player's README.txt has CR LF line ends, so that Notepad of any Windows shows its lines, and
-the developer's README.md stays out.
+the repository's README.md stays out.
 Usage: check_zip.py <zip> <quadrune.exe> <mh.dll> <README.txt> <LICENSE>
 """
 import os
@@ -56,7 +56,7 @@ def main():
         if sorted(names) != sorted(MODES):
             problems.append(f"the archive holds {sorted(names)}, not {sorted(MODES)}")
         if "README.md" in names:
-            problems.append("the developer's README.md is in the archive")
+            problems.append("the repository's README.md is in the archive")
         for name, source in sources.items():
             if name in names and name in MODES:
                 problems += entry_problems(zipped, name, source)
