@@ -1,5 +1,5 @@
 // Pure decisions of the Linux front end: keys, scroll notches, the pointer's monitor,
-// icon pixmaps and the score file's place.
+// icon pixmaps, the score file's place and the login entry.
 #include "linux/desktop_rules.h"
 
 #include <X11/keysym.h>
@@ -109,4 +109,25 @@ std::string ScoreFolder(const char* xdgDataHome, const char* home)
     if (xdgDataHome != nullptr && xdgDataHome[0] == '/')
         return std::string(xdgDataHome) + "/quadrune";
     return std::string(home != nullptr ? home : "") + "/.local/share/quadrune";
+}
+
+std::string AutostartFolder(const char* xdgConfigHome, const char* home)
+{
+    if (xdgConfigHome != nullptr && xdgConfigHome[0] == '/')
+        return std::string(xdgConfigHome) + "/autostart";
+    return std::string(home != nullptr ? home : "") + "/.config/autostart";
+}
+
+// The game opens no window, so a launch cursor would only spin: StartupNotify=false, as in
+// the menu entry.
+std::string AutostartEntryText()
+{
+    return "[Desktop Entry]\n"
+           "Type=Application\n"
+           "Name=Quadrune\n"
+           "Comment=Falling-block puzzle game played in a notification-area icon\n"
+           "Exec=quadrune\n"
+           "Icon=quadrune\n"
+           "Terminal=false\n"
+           "StartupNotify=false\n";
 }

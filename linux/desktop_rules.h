@@ -1,5 +1,6 @@
 // Pure decisions of the Linux front end: keys, scroll notches, the pointer's monitor,
-// icon pixmaps and the score file's place. No X, GTK or GLib types, so tests run them as is.
+// icon pixmaps, the score file's place and the login entry. No X, GTK or GLib types, so
+// tests run them as is.
 #pragma once
 
 #include <cstdint>
@@ -57,3 +58,13 @@ IconPixmap PixmapOfArt(const uint32_t* art, int size, int factor);
 // The folder of the score file: $XDG_DATA_HOME/quadrune when that is an absolute path,
 // else <home>/.local/share/quadrune. Null or empty arguments count as unset.
 std::string ScoreFolder(const char* xdgDataHome, const char* home);
+
+// ---- starting at login ----
+// The folder of the player's own XDG autostart entries: $XDG_CONFIG_HOME/autostart when
+// that is an absolute path, else <home>/.config/autostart. Null or empty arguments count
+// as unset. The game's entry there is named AUTOSTART_ENTRY.
+constexpr char AUTOSTART_ENTRY[] = "io.github.quadrune.Quadrune.desktop";
+std::string AutostartFolder(const char* xdgConfigHome, const char* home);
+// The entry's whole text: the program by its name on PATH, with the menu entry's name and
+// icon.
+std::string AutostartEntryText();

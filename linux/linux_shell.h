@@ -44,6 +44,14 @@ void UnregisterTrayMenu();
 // Shows "Pause" or "Resume" as the game now stands.
 void SyncMenuLabel();
 
+// ---- starting at login (autostart.cpp) ----
+// Whether the session would start the game at login: a file at the entry's name, read
+// through a link.
+bool AutostartEnabled();
+// Writes the entry when nothing is at its name and removes it when it is a file; anything
+// else there (a link, a folder) is told to the player and left alone, as is any failure.
+void ToggleAutostart();
+
 // ---- X11 input (input_x11.cpp) ----
 // Opens the display and listens to raw keys, buttons and motion of all master devices;
 // false without a display or XInput 2.

@@ -1,5 +1,7 @@
-// The tray item's menu over com.canonical.dbusmenu: "Pause"/"Resume" and "Close Quadrune…".
+// The tray item's menu over com.canonical.dbusmenu: "Pause"/"Resume", the "Start at Login"
+// check and "Close Quadrune…".
 // Most hosts open it on a right click instead of calling ContextMenu.
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -13,8 +15,13 @@ constexpr char MENU_INTERFACE[] = "com.canonical.dbusmenu";
 constexpr int ROOT_ID = 0;
 constexpr int PAUSE_ID = 1;
 constexpr int CLOSE_ID = 2;
-constexpr guint32 LAYOUT_REVISION = 1;   // the items never change, only a label does
+constexpr int AUTOSTART_ID = 3;
+constexpr int SEPARATOR_ID = 4;
+// The root's children, top to bottom.
+constexpr int MENU_ITEMS[] = {PAUSE_ID, AUTOSTART_ID, SEPARATOR_ID, CLOSE_ID};
+constexpr guint32 LAYOUT_REVISION = 1;   // the items never change, only a label or a check does
 constexpr char CLOSE_LABEL[] = "Close Quadrune\u2026";
+constexpr char AUTOSTART_LABEL[] = "Start at Login";
 
 constexpr char MENU_XML[] =
     "<node>"
@@ -84,9 +91,21 @@ const char* PauseLabel()
     return labelSaysResume ? "Resume" : "Pause";
 }
 
+const char* ItemLabel(int id)
+{
+    if (id == PAUSE_ID)
+        return PauseLabel();
+    return id == AUTOSTART_ID ? AUTOSTART_LABEL : CLOSE_LABEL;
+}
+
 bool KnownItem(int id)
 {
-    return id == ROOT_ID || id == PAUSE_ID || id == CLOSE_ID;
+    if (id == ROOT_ID)
+        return true;
+    for (int item : MENU_ITEMS)
+        if (item == id)
+            return true;
+    return false;
 }
 
 // An empty list of wanted names asks for every property.
@@ -117,12 +136,20 @@ GVariant* ItemProperties(int id, GVariant* wantedNames)
     g_variant_builder_init(&builder, G_VARIANT_TYPE("a{sv}"));
     if (id == ROOT_ID) {
         AddProperty(&builder, "children-display", g_variant_new_string("submenu"), wantedNames);
+    } else if (id == SEPARATOR_ID) {
+        AddProperty(&builder, "type", g_variant_new_string("separator"), wantedNames);
+        AddProperty(&builder, "visible", g_variant_new_boolean(TRUE), wantedNames);
     } else {
         AddProperty(&builder, "type", g_variant_new_string("standard"), wantedNames);
-        const char* label = id == PAUSE_ID ? PauseLabel() : CLOSE_LABEL;
-        AddProperty(&builder, "label", g_variant_new_string(label), wantedNames);
+        AddProperty(&builder, "label", g_variant_new_string(ItemLabel(id)), wantedNames);
         AddProperty(&builder, "enabled", g_variant_new_boolean(TRUE), wantedNames);
         AddProperty(&builder, "visible", g_variant_new_boolean(TRUE), wantedNames);
+        // Read from the file at each request: the player may change it behind the menu.
+        if (id == AUTOSTART_ID) {
+            AddProperty(&builder, "toggle-type", g_variant_new_string("checkmark"), wantedNames);
+            AddProperty(&builder, "toggle-state", g_variant_new_int32(AutostartEnabled() ? 1 : 0),
+                        wantedNames);
+        }
     }
     return g_variant_builder_end(&builder);
 }
@@ -132,7 +159,7 @@ GVariant* ItemLayout(int id, int depth, GVariant* wantedNames)
     GVariantBuilder children;
     g_variant_builder_init(&children, G_VARIANT_TYPE("av"));
     if (id == ROOT_ID && depth != 0)
-        for (int child : {PAUSE_ID, CLOSE_ID})
+        for (int child : MENU_ITEMS)
             g_variant_builder_add(&children, "v", ItemLayout(child, depth - 1, wantedNames));
     return g_variant_new("(i@a{sv}av)", id, ItemProperties(id, wantedNames), &children);
 }
@@ -169,8 +196,10 @@ void OnGetGroupProperties(GVariant* parameters, GDBusMethodInvocation* invocatio
     g_variant_iter_init(&iter, ids);
     while (g_variant_iter_next(&iter, "i", &id))
         wantedIds.push_back(id);
-    if (wantedIds.empty())
-        wantedIds = {ROOT_ID, PAUSE_ID, CLOSE_ID};
+    if (wantedIds.empty()) {
+        wantedIds = {ROOT_ID};
+        wantedIds.insert(wantedIds.end(), std::begin(MENU_ITEMS), std::end(MENU_ITEMS));
+    }
     GVariantBuilder result;
     g_variant_builder_init(&result, G_VARIANT_TYPE("a(ia{sv})"));
     for (int wanted : wantedIds)
@@ -203,7 +232,21 @@ void OnGetProperty(GVariant* parameters, GDBusMethodInvocation* invocation)
     g_variant_unref(value);
 }
 
-// Only a click acts; hosts also report "opened", "closed" and "hovered".
+void EmitItemUpdate(int id)
+{
+    GVariantBuilder updated;
+    g_variant_builder_init(&updated, G_VARIANT_TYPE("a(ia{sv})"));
+    g_variant_builder_add(&updated, "(i@a{sv})", id, ItemProperties(id, nullptr));
+    GVariantBuilder removed;
+    g_variant_builder_init(&removed, G_VARIANT_TYPE("a(ias)"));
+    g_dbus_connection_emit_signal(menuConnection, nullptr, MENU_PATH, MENU_INTERFACE,
+                                  "ItemsPropertiesUpdated",
+                                  g_variant_new("(a(ia{sv})a(ias))", &updated, &removed), nullptr);
+}
+
+// Only a click acts; hosts also report "opened", "closed" and "hovered". The entry is
+// written or removed at once (it opens no box); the check is then sent as the file now
+// stands, which puts right a host that flipped it on the click whatever came of it.
 bool TakeEvent(int id, const char* eventId)
 {
     if (!KnownItem(id))
@@ -214,6 +257,10 @@ bool TakeEvent(int id, const char* eventId)
         QueueItemAction(ItemAction::MenuPause, 0);
     if (id == CLOSE_ID)
         QueueItemAction(ItemAction::MenuClose, 0);
+    if (id == AUTOSTART_ID) {
+        ToggleAutostart();
+        EmitItemUpdate(AUTOSTART_ID);
+    }
     return true;
 }
 
@@ -339,12 +386,5 @@ void SyncMenuLabel()
     if (menuConnection == nullptr || resume == labelSaysResume)
         return;
     labelSaysResume = resume;
-    GVariantBuilder updated;
-    g_variant_builder_init(&updated, G_VARIANT_TYPE("a(ia{sv})"));
-    g_variant_builder_add(&updated, "(i@a{sv})", PAUSE_ID, ItemProperties(PAUSE_ID, nullptr));
-    GVariantBuilder removed;
-    g_variant_builder_init(&removed, G_VARIANT_TYPE("a(ias)"));
-    g_dbus_connection_emit_signal(menuConnection, nullptr, MENU_PATH, MENU_INTERFACE,
-                                  "ItemsPropertiesUpdated",
-                                  g_variant_new("(a(ia{sv})a(ias))", &updated, &removed), nullptr);
+    EmitItemUpdate(PAUSE_ID);
 }

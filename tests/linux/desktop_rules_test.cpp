@@ -1,10 +1,14 @@
 // The Linux front end's pure decisions: key mapping, scroll notches, the pointer's monitor,
-// icon pixmaps and the score file's folder.
+// icon pixmaps, the score file's folder and the login entry.
 #include <gtest/gtest.h>
 
 #include <X11/keysym.h>
 
 #include <climits>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <sstream>
 
 #include "linux/desktop_rules.h"
 
@@ -152,6 +156,74 @@ TEST(DesktopRules, TheScoreFolderFollowsXdgDataHome)
         SCOPED_TRACE(c.name);
         EXPECT_EQ(ScoreFolder(c.dataHome, c.home), c.folder);
     }
+}
+
+TEST(DesktopRules, TheLoginEntryFolderFollowsXdgConfigHome)
+{
+    struct FolderCase {
+        const char* name;
+        const char* configHome;
+        const char* home;
+        const char* folder;
+    };
+    const FolderCase cases[] = {
+        {"XDG_CONFIG_HOME set", "/conf/me", "/home/me", "/conf/me/autostart"},
+        {"unset", nullptr, "/home/me", "/home/me/.config/autostart"},
+        {"empty", "", "/home/me", "/home/me/.config/autostart"},
+        {"relative", "conf", "/home/me", "/home/me/.config/autostart"},
+    };
+    for (const FolderCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(AutostartFolder(c.configHome, c.home), c.folder);
+    }
+    EXPECT_STREQ(AUTOSTART_ENTRY, "io.github.quadrune.Quadrune.desktop");
+}
+
+// The keys of a desktop entry's [Desktop Entry] group; "" under the key "[group]" when a
+// line stands outside it.
+std::map<std::string, std::string> DesktopKeys(const std::string& text)
+{
+    std::map<std::string, std::string> keys;
+    std::istringstream lines(text);
+    std::string line;
+    bool inGroup = false;
+    while (std::getline(lines, line)) {
+        if (line.empty() || line[0] == '#')
+            continue;
+        if (line[0] == '[') {
+            inGroup = line == "[Desktop Entry]";
+            continue;
+        }
+        const size_t equals = line.find('=');
+        if (!inGroup || equals == std::string::npos)
+            keys["[group]"] = line;
+        else
+            keys[line.substr(0, equals)] = line.substr(equals + 1);
+    }
+    return keys;
+}
+
+// Started at login as from the menu: the same program, name, comment and icon.
+TEST(DesktopRules, TheLoginEntryStartsTheGameAsTheMenuEntryDoes)
+{
+    const std::string text = AutostartEntryText();
+    ASSERT_EQ(text.rfind("[Desktop Entry]\n", 0), 0u) << text;
+    EXPECT_EQ(text.back(), '\n');
+    std::ifstream file(QUADRUNE_MENU_ENTRY);
+    ASSERT_TRUE(file) << QUADRUNE_MENU_ENTRY;
+    const std::string menuText((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    std::map<std::string, std::string> menu = DesktopKeys(menuText);
+    std::map<std::string, std::string> login = DesktopKeys(text);
+    EXPECT_EQ(login.count("[group]"), 0u) << login["[group]"];
+    for (const char* key : {"Type", "Name", "Comment", "Exec", "Icon", "Terminal", "StartupNotify"}) {
+        SCOPED_TRACE(key);
+        ASSERT_EQ(menu.count(key), 1u);
+        EXPECT_EQ(login[key], menu[key]);
+    }
+    EXPECT_EQ(login["Exec"], "quadrune");
+    // Either would keep the session from starting it.
+    EXPECT_EQ(login.count("Hidden"), 0u);
+    EXPECT_EQ(login.count("OnlyShowIn") + login.count("NotShowIn"), 0u);
 }
 
 } // namespace

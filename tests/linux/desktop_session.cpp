@@ -122,7 +122,7 @@ Environment DesktopSession::ProgramEnvironment(const std::vector<std::string>& c
         "DBUS_SESSION_BUS_ADDRESS=" + busAddress,
         "HOME=" + folder + "/home",
         "XDG_DATA_HOME=" + DataHome(),
-        "XDG_CONFIG_HOME=" + folder + "/config",
+        "XDG_CONFIG_HOME=" + ConfigHome(),
         "XDG_RUNTIME_DIR=" + folder + "/runtime",
         "XDG_SESSION_TYPE=x11",
         "WAYLAND_DISPLAY",

@@ -24,6 +24,7 @@ public:
     const std::string& BusAddress() const { return busAddress; }
     const std::string& Folder() const { return folder; }
     std::string DataHome() const { return folder + "/data"; }
+    std::string ConfigHome() const { return folder + "/config"; }
     // $XDG_DATA_HOME/quadrune/hiscores.dat of this session.
     std::string ScoreFile() const { return DataHome() + "/quadrune/hiscores.dat"; }
 

@@ -205,9 +205,14 @@ TEST_F(Steering, TheMenuPausesResumesAndAsksToClose)
     LaunchAndWaitForFirstPicture();
     std::string error;
     std::vector<MenuItem> items = host.MenuItems(&error);
-    ASSERT_EQ(items.size(), 2u) << error;
+    ASSERT_EQ(items.size(), 4u) << error;
+    // Hosts and scripts know the first two items by their ids.
+    EXPECT_EQ(items[0].id, 1);
     EXPECT_EQ(items[0].label, "Pause");
-    EXPECT_EQ(items[1].label, "Close Quadrune…");
+    EXPECT_EQ(items[1].label, "Start at Login");
+    EXPECT_EQ(items[2].type, "separator");
+    EXPECT_EQ(items[3].id, 2);
+    EXPECT_EQ(items[3].label, "Close Quadrune…");
 
     ASSERT_EQ(host.ClickMenuItem(MenuId("Pause")), "");
     IconReading reading;

@@ -80,6 +80,29 @@ std::vector<IconPixmap> ParsePixmaps(GVariant* value)
     return pixmaps;
 }
 
+// One item's properties, a{sv}; what is not sent keeps the default of MenuItem.
+MenuItem ParseMenuItem(int id, GVariant* properties)
+{
+    MenuItem item;
+    item.id = id;
+    const char* text = nullptr;
+    if (g_variant_lookup(properties, "label", "&s", &text))
+        item.label = text;
+    if (g_variant_lookup(properties, "type", "&s", &text))
+        item.type = text;
+    if (g_variant_lookup(properties, "toggle-type", "&s", &text))
+        item.toggleType = text;
+    gint32 state = 0;
+    if (g_variant_lookup(properties, "toggle-state", "i", &state))
+        item.toggleState = state;
+    gboolean flag;
+    if (g_variant_lookup(properties, "enabled", "b", &flag))
+        item.enabled = flag;
+    if (g_variant_lookup(properties, "visible", "b", &flag))
+        item.visible = flag;
+    return item;
+}
+
 // One level of a DBusMenu layout, (ia{sv}av).
 std::vector<MenuItem> ParseMenuChildren(GVariant* layout)
 {
@@ -90,21 +113,13 @@ std::vector<MenuItem> ParseMenuChildren(GVariant* layout)
     GVariant* boxed;
     while ((boxed = g_variant_iter_next_value(&iter)) != nullptr) {
         GVariant* child = g_variant_get_variant(boxed);
-        MenuItem item;
+        gint32 id = 0;
         GVariant* properties = nullptr;
-        g_variant_get(child, "(i@a{sv}@av)", &item.id, &properties, nullptr);
-        const char* label = nullptr;
-        if (g_variant_lookup(properties, "label", "&s", &label))
-            item.label = label;
-        gboolean flag;
-        if (g_variant_lookup(properties, "enabled", "b", &flag))
-            item.enabled = flag;
-        if (g_variant_lookup(properties, "visible", "b", &flag))
-            item.visible = flag;
+        g_variant_get(child, "(i@a{sv}@av)", &id, &properties, nullptr);
+        items.push_back(ParseMenuItem(id, properties));
         g_variant_unref(properties);
         g_variant_unref(child);
         g_variant_unref(boxed);
-        items.push_back(item);
     }
     g_variant_unref(children);
     return items;
@@ -196,6 +211,8 @@ void TrayHost::Stop()
         if (host != nullptr) {
             if (newIconSubscription != 0)
                 g_dbus_connection_signal_unsubscribe(host, newIconSubscription);
+            if (menuUpdateSubscription != 0)
+                g_dbus_connection_signal_unsubscribe(host, menuUpdateSubscription);
             if (notificationsObject != 0)
                 g_dbus_connection_unregister_object(host, notificationsObject);
             g_dbus_connection_close_sync(host, nullptr, nullptr);
@@ -299,7 +316,29 @@ void TrayHost::Register(const std::string& sender, const std::string& service)
     newIconSubscription = g_dbus_connection_signal_subscribe(host, sender.c_str(), ITEM_INTERFACE, "NewIcon",
                                                              nullptr, nullptr, G_DBUS_SIGNAL_FLAGS_NONE,
                                                              OnNewIcon, this, nullptr);
+    if (menuUpdateSubscription != 0)
+        g_dbus_connection_signal_unsubscribe(host, menuUpdateSubscription);
+    menuUpdateSubscription = g_dbus_connection_signal_subscribe(
+        host, sender.c_str(), MENU_INTERFACE, "ItemsPropertiesUpdated", nullptr, nullptr, G_DBUS_SIGNAL_FLAGS_NONE,
+        OnMenuUpdate, this, nullptr);
     FetchIcon();
+}
+
+void TrayHost::OnMenuUpdate(GDBusConnection*, const char*, const char*, const char*, const char*,
+                            GVariant* parameters, gpointer data)
+{
+    auto* self = static_cast<TrayHost*>(data);
+    if (!g_variant_is_of_type(parameters, G_VARIANT_TYPE("(a(ia{sv})a(ias))")))
+        return;
+    GVariantIter* updated = nullptr;
+    g_variant_get(parameters, "(a(ia{sv})a(ias))", &updated, nullptr);
+    gint32 id = 0;
+    GVariant* properties = nullptr;
+    std::lock_guard<std::mutex> guard(self->lock);
+    while (g_variant_iter_loop(updated, "(i@a{sv})", &id, &properties))
+        self->menuUpdates.push_back(ParseMenuItem(id, properties));
+    g_variant_iter_free(updated);
+    self->changed.notify_all();
 }
 
 void TrayHost::OnNewIcon(GDBusConnection*, const char*, const char*, const char*, const char*, GVariant*,
@@ -527,6 +566,18 @@ std::vector<MenuItem> TrayHost::MenuItems(std::string* error)
     g_variant_unref(layout);
     g_variant_unref(reply);
     return items;
+}
+
+std::vector<MenuItem> TrayHost::MenuUpdates()
+{
+    std::lock_guard<std::mutex> guard(lock);
+    return menuUpdates;
+}
+
+bool TrayHost::WaitForMenuUpdates(size_t count, Millis timeout)
+{
+    std::unique_lock<std::mutex> guard(lock);
+    return changed.wait_for(guard, std::chrono::milliseconds(timeout), [&] { return menuUpdates.size() >= count; });
 }
 
 std::string TrayHost::ClickMenuItem(int id)

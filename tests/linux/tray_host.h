@@ -33,6 +33,9 @@ struct IconReading {
 struct MenuItem {
     int id = 0;
     std::string label;
+    std::string type;          // empty when not sent: "standard"
+    std::string toggleType;    // empty when not sent: no check
+    int toggleState = -1;      // -1 when not sent
     bool enabled = true;
     bool visible = true;
 };
@@ -90,6 +93,9 @@ public:
     std::vector<MenuItem> MenuItems(std::string* error);
     // Sends Event(id, "clicked"); empty on success, else the error message.
     std::string ClickMenuItem(int id);
+    // Every item of every ItemsPropertiesUpdated from the item's menu so far, in order.
+    std::vector<MenuItem> MenuUpdates();
+    bool WaitForMenuUpdates(size_t count, Millis timeout);
 
 private:
     void Run();
@@ -104,6 +110,8 @@ private:
     static void OnNewIcon(GDBusConnection*, const char*, const char*, const char*, const char*,
                           GVariant*, gpointer);
     static void OnIconReply(GObject*, GAsyncResult*, gpointer);
+    static void OnMenuUpdate(GDBusConnection*, const char*, const char*, const char*, const char*,
+                             GVariant*, gpointer);
     void Register(const std::string& sender, const std::string& service);
     void FetchIcon();
     bool OpenWatcher();
@@ -118,6 +126,7 @@ private:
     unsigned watcherObject = 0;
     unsigned notificationsObject = 0;
     unsigned newIconSubscription = 0;
+    unsigned menuUpdateSubscription = 0;
     bool fetchInFlight = false;
     bool fetchAgain = false;
     long long lastSignalUs = 0;      // the NewIcon that the next fetch answers
@@ -132,4 +141,5 @@ private:
     std::vector<IconReading> history;
     int newIconSignals = 0;
     std::vector<Notification> notifications;
+    std::vector<MenuItem> menuUpdates;
 };

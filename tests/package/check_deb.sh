@@ -9,7 +9,8 @@ here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 make_deb=$here/../../linux/package/make_deb.sh
 out=$build/package-check
 
-# Every file the package holds; the folders above them come with them.
+# Every file the package holds; the folders above them come with them. No autostart entry
+# (etc/xdg/autostart): starting at login is the player's choice, made from the icon's menu.
 readonly FILES=(
     usr/bin/quadrune
     usr/share/applications/io.github.quadrune.Quadrune.desktop

@@ -1,5 +1,6 @@
 // The installer's round trip on the Wine desktop: a silent install into the user's profile, the
-// installed game in the tray, and an uninstall that takes away exactly what was installed.
+// installed game in the tray, starting at sign-in when asked, and an uninstall that takes away
+// exactly what was installed.
 #include <gtest/gtest.h>
 
 #include <windows.h>
@@ -74,6 +75,11 @@ std::string ShortcutPath()
     return KnownFolder(CSIDL_PROGRAMS) + "\\Quadrune.lnk";
 }
 
+std::string StartupShortcutPath()
+{
+    return KnownFolder(CSIDL_STARTUP) + "\\Quadrune.lnk";
+}
+
 std::string FolderOf(const std::string& file)
 {
     return file.substr(0, file.find_last_of("\\/"));
@@ -126,6 +132,35 @@ std::vector<std::string> FilesIn(const std::string& folder)
     FindClose(search);
     std::sort(names.begin(), names.end());
     return names;
+}
+
+// A shortcut's target and working folder, read back through IShellLink; false when it
+// cannot be loaded.
+bool ReadShortcut(const std::string& shortcut, std::string* target, std::string* folder)
+{
+    if (FAILED(CoInitialize(nullptr)))
+        return false;
+    bool loaded = false;
+    IShellLinkA* link = nullptr;
+    if (SUCCEEDED(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkA,
+                                   reinterpret_cast<void**>(&link)))) {
+        IPersistFile* file = nullptr;
+        if (SUCCEEDED(link->QueryInterface(IID_IPersistFile, reinterpret_cast<void**>(&file)))) {
+            wchar_t path[MAX_PATH] = L"";
+            MultiByteToWideChar(CP_ACP, 0, shortcut.c_str(), -1, path, MAX_PATH);
+            char targetPath[MAX_PATH] = "";
+            char workingFolder[MAX_PATH] = "";
+            loaded = SUCCEEDED(file->Load(path, STGM_READ)) &&
+                     SUCCEEDED(link->GetPath(targetPath, MAX_PATH, nullptr, 0)) &&
+                     SUCCEEDED(link->GetWorkingDirectory(workingFolder, MAX_PATH));
+            *target = targetPath;
+            *folder = workingFolder;
+            file->Release();
+        }
+        link->Release();
+    }
+    CoUninitialize();
+    return loaded;
 }
 
 // ---- registry ----
@@ -364,23 +399,25 @@ protected:
         DeleteFileA(Installed(SCORE_FILE).c_str());
         RemoveDirectoryA(InstallFolder().c_str());
         DeleteFileA(ShortcutPath().c_str());
+        DeleteFileA(StartupShortcutPath().c_str());
         RegDeleteTreeA(HKEY_CURRENT_USER, UNINSTALL_KEY);
         // Never written by a sound installer: cleared so that a check finds only this run's.
         for (REGSAM view : {KEY_WOW64_64KEY, KEY_WOW64_32KEY})
             RegDeleteKeyExA(HKEY_LOCAL_MACHINE, UNINSTALL_KEY, view, 0);
     }
 
-    static RunResult RunSetup()
+    // `options` follow /S on setup's command line.
+    static RunResult RunSetup(const std::string& options = "")
     {
-        return RunToTheEnd("\"" + BesideDriver(QUADRUNE_SETUP_PATH) + "\" /S", SETUP_WAIT);
+        return RunToTheEnd("\"" + BesideDriver(QUADRUNE_SETUP_PATH) + "\" /S" + options, SETUP_WAIT);
     }
 
-    static void Install()
+    static void Install(const std::string& options = "")
     {
-        RunResult setup = RunSetup();
+        RunResult setup = RunSetup(options);
         ASSERT_EQ(setup.problem, "");
-        ASSERT_TRUE(setup.finished) << "setup /S did not finish";
-        ASSERT_EQ(setup.exitCode, 0u) << "setup /S failed";
+        ASSERT_TRUE(setup.finished) << "setup /S" << options << " did not finish";
+        ASSERT_EQ(setup.exitCode, 0u) << "setup /S" << options << " failed";
     }
 
     // Through the registered quiet uninstall command, as the system's list of programs runs it.
@@ -422,6 +459,7 @@ protected:
         }
         EXPECT_FALSE(Exists(InstallFolder())) << "the emptied folder stayed";
         EXPECT_FALSE(Exists(ShortcutPath())) << "the Start-menu shortcut stayed";
+        EXPECT_FALSE(Exists(StartupShortcutPath())) << "the Startup shortcut stayed";
         EXPECT_FALSE(KeyExists(HKEY_CURRENT_USER, UNINSTALL_KEY, 0)) << "the uninstall entry stayed";
     }
 };
@@ -450,29 +488,54 @@ TEST_F(Installer, StartMenuShortcutStartsTheInstalledGameInItsFolder)
     Install();
     ASSERT_FALSE(HasFatalFailure());
     ASSERT_TRUE(Exists(ShortcutPath())) << ShortcutPath();
-
-    ASSERT_TRUE(SUCCEEDED(CoInitialize(nullptr)));
-    IShellLinkA* link = nullptr;
-    ASSERT_TRUE(SUCCEEDED(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkA,
-                                           reinterpret_cast<void**>(&link))));
-    IPersistFile* file = nullptr;
-    char target[MAX_PATH] = "";
-    char folder[MAX_PATH] = "";
-    if (SUCCEEDED(link->QueryInterface(IID_IPersistFile, reinterpret_cast<void**>(&file)))) {
-        wchar_t path[MAX_PATH] = L"";
-        MultiByteToWideChar(CP_ACP, 0, ShortcutPath().c_str(), -1, path, MAX_PATH);
-        if (SUCCEEDED(file->Load(path, STGM_READ))) {
-            link->GetPath(target, MAX_PATH, nullptr, 0);
-            link->GetWorkingDirectory(folder, MAX_PATH);
-        }
-        file->Release();
-    }
-    link->Release();
-    CoUninitialize();
-
+    std::string target;
+    std::string folder;
+    ASSERT_TRUE(ReadShortcut(ShortcutPath(), &target, &folder)) << ShortcutPath();
     EXPECT_EQ(Lower(target), Lower(Installed("quadrune.exe")));
     // The game keeps its high scores in the folder it starts in.
     EXPECT_EQ(Lower(folder), Lower(InstallFolder()));
+}
+
+// ---- starting at sign-in ----
+
+TEST_F(Installer, StartupOptionPutsAShortcutStartedInTheInstallFolderInTheUsersStartupFolder)
+{
+    Install(" /STARTUP");
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_TRUE(Exists(StartupShortcutPath())) << StartupShortcutPath();
+    std::string target;
+    std::string folder;
+    ASSERT_TRUE(ReadShortcut(StartupShortcutPath(), &target, &folder)) << StartupShortcutPath();
+    EXPECT_EQ(Lower(target), Lower(Installed("quadrune.exe")));
+    EXPECT_EQ(Lower(folder), Lower(InstallFolder()));
+    EXPECT_FALSE(Exists(KnownFolder(CSIDL_COMMON_STARTUP) + "\\Quadrune.lnk")) << "started for every user";
+    EXPECT_EQ(FilesIn(InstallFolder()), InstalledNames()) << "in " << InstallFolder();
+}
+
+// Off unless asked for, and setup run again without the option turns it off.
+TEST_F(Installer, WithoutTheStartupOptionThereIsNoStartupShortcut)
+{
+    Install();
+    ASSERT_FALSE(HasFatalFailure());
+    EXPECT_TRUE(Exists(ShortcutPath()));
+    EXPECT_FALSE(Exists(StartupShortcutPath())) << "made without being asked for";
+
+    Install(" /STARTUP");
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_TRUE(Exists(StartupShortcutPath()));
+    Install();
+    ASSERT_FALSE(HasFatalFailure());
+    EXPECT_FALSE(Exists(StartupShortcutPath())) << "setup again without the option kept it";
+}
+
+TEST_F(Installer, UninstallRemovesTheStartupShortcut)
+{
+    Install(" /STARTUP");
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_TRUE(Exists(StartupShortcutPath()));
+    Uninstall();
+    ASSERT_FALSE(HasFatalFailure());
+    ExpectNothingLeft();
 }
 
 struct TextValue {

@@ -5,7 +5,8 @@
 ;   makensis -DVERSION=1.0.0 -DBIN_DIR=<folder of quadrune.exe and mh.dll>
 ;            -DREADME_FILE=<README.txt> -DLICENSE_FILE=<LICENSE> -DAPP_ICON=<app.ico>
 ;            -DOUTFILE=<setup.exe> quadrune.nsi
-; Silent use: setup.exe /S installs, "<install folder>\uninstall.exe" /S uninstalls.
+; Silent use: setup.exe /S installs, setup.exe /S /STARTUP also starts the game at sign-in,
+; "<install folder>\uninstall.exe" /S uninstalls.
 
 Unicode true
 ; The game is an x86-64 program, so its installer is one too.
@@ -14,6 +15,8 @@ Target amd64-unicode
 !include MUI2.nsh
 !include LogicLib.nsh
 !include WinMessages.nsh
+!include Sections.nsh
+!include FileFunc.nsh
 
 ; ---- inputs ----
 !macro RequireDefine NAME
@@ -34,6 +37,9 @@ Target amd64-unicode
 !define UNINSTALL_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\Quadrune"
 !define UNINSTALLER "uninstall.exe"
 !define SHORTCUT "$SMPROGRAMS\Quadrune.lnk"
+; The user's own Startup folder, never the one of all users.
+!define STARTUP_SHORTCUT "$SMSTARTUP\Quadrune.lnk"
+!define STARTUP_OPTION "/STARTUP"
 !define GAME_EXE "quadrune.exe"
 
 ; The running game is found by its window class and closed with its exit command, which
@@ -81,6 +87,10 @@ ShowUninstDetails show
 
 !insertmacro MUI_PAGE_LICENSE "${LICENSE_FILE}"
 !insertmacro MUI_PAGE_DIRECTORY
+!define MUI_COMPONENTSPAGE_NODESC
+!define MUI_PAGE_HEADER_SUBTEXT "Choose whether Quadrune starts when you sign in."
+!define MUI_COMPONENTSPAGE_TEXT_TOP "Quadrune can wait in the notification area each time you sign in to Windows. Run this setup again, or use Settings > Apps > Startup, to change it later."
+!insertmacro MUI_PAGE_COMPONENTS
 !insertmacro MUI_PAGE_INSTFILES
 !insertmacro MUI_PAGE_FINISH
 
@@ -149,10 +159,6 @@ FunctionEnd
     IntOp $5 $5 + $1
 !macroend
 
-Function .onInit
-    SetShellVarContext current
-FunctionEnd
-
 Section "Quadrune" SectionGame
     SectionIn RO
     Call CloseRunningGame
@@ -163,6 +169,9 @@ Section "Quadrune" SectionGame
     WriteUninstaller "$INSTDIR\${UNINSTALLER}"
     CreateShortcut "${SHORTCUT}" "$INSTDIR\${GAME_EXE}" "" "$INSTDIR\${GAME_EXE}" 0 \
         SW_SHOWNORMAL "" "Play Quadrune in the notification area"
+    ; Setup run again without the option turns starting at sign-in off: the next section
+    ; makes the shortcut again when it is chosen.
+    Delete "${STARTUP_SHORTCUT}"
 
     StrCpy $5 0
     !insertmacro ForEachGameFile AddGameFileSize
@@ -182,6 +191,29 @@ Section "Quadrune" SectionGame
     WriteRegDWORD HKCU "${UNINSTALL_KEY}" "EstimatedSize" $5
 SectionEnd
 
+; Off unless chosen. Started in the install folder, like the Start-menu shortcut, so the game
+; finds its high scores there.
+Section /o "Start Quadrune when I sign in" SectionStartup
+    SetOutPath "$INSTDIR"
+    CreateShortcut "${STARTUP_SHORTCUT}" "$INSTDIR\${GAME_EXE}" "" "$INSTDIR\${GAME_EXE}" 0 \
+        SW_SHOWNORMAL "" "Play Quadrune in the notification area"
+SectionEnd
+
+; A silent install starts the game at sign-in only when told to; shown, the box starts
+; ticked when an earlier install turned it on, so running setup again keeps the choice.
+Function .onInit
+    SetShellVarContext current
+    ${GetParameters} $0
+    ClearErrors
+    ${GetOptions} $0 "${STARTUP_OPTION}" $1
+    ${IfNot} ${Errors}
+        !insertmacro SelectSection ${SectionStartup}
+    ${ElseIfNot} ${Silent}
+    ${AndIf} ${FileExists} "${STARTUP_SHORTCUT}"
+        !insertmacro SelectSection ${SectionStartup}
+    ${EndIf}
+FunctionEnd
+
 ; ---- uninstall ----
 !macro RemoveGameFile NAME SOURCE
     Delete "$INSTDIR\${NAME}"
@@ -198,6 +230,7 @@ Section "Uninstall"
     Call un.CloseRunningGame
     !insertmacro ForEachGameFile RemoveGameFile
     Delete "${SHORTCUT}"
+    Delete "${STARTUP_SHORTCUT}"
     DeleteRegKey HKCU "${UNINSTALL_KEY}"
     Delete "$INSTDIR\${UNINSTALLER}"
     RMDir "$INSTDIR"
