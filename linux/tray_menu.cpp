@@ -85,6 +85,7 @@ GDBusConnection* menuConnection = nullptr;
 GDBusNodeInfo* menuInfo = nullptr;
 guint menuRegistration = 0;
 bool labelSaysResume = false;
+int checkShown = -1;   // the "Start at Login" check last sent to the host; -1 before any
 
 const char* PauseLabel()
 {
@@ -147,8 +148,10 @@ GVariant* ItemProperties(int id, GVariant* wantedNames)
         // Read from the file at each request: the player may change it behind the menu.
         if (id == AUTOSTART_ID) {
             AddProperty(&builder, "toggle-type", g_variant_new_string("checkmark"), wantedNames);
-            AddProperty(&builder, "toggle-state", g_variant_new_int32(AutostartEnabled() ? 1 : 0),
-                        wantedNames);
+            const int check = AutostartEnabled() ? 1 : 0;
+            if (Wanted("toggle-state", wantedNames))
+                checkShown = check;
+            AddProperty(&builder, "toggle-state", g_variant_new_int32(check), wantedNames);
         }
     }
     return g_variant_builder_end(&builder);
@@ -244,6 +247,16 @@ void EmitItemUpdate(int id)
                                   g_variant_new("(a(ia{sv})a(ias))", &updated, &removed), nullptr);
 }
 
+// Hosts that keep the menu between openings ask again only when told to: the file may have
+// changed behind the menu since the check was last sent.
+bool CheckChangedBehindMenu()
+{
+    if (checkShown < 0 || (AutostartEnabled() ? 1 : 0) == checkShown)
+        return false;
+    EmitItemUpdate(AUTOSTART_ID);
+    return true;
+}
+
 // Only a click acts; hosts also report "opened", "closed" and "hovered". The entry is
 // written or removed at once (it opens no box); the check is then sent as the file now
 // stands, which puts right a host that flipped it on the click whatever came of it.
@@ -305,9 +318,12 @@ void OnAboutToShowGroup(GVariant* parameters, GDBusMethodInvocation* invocation)
     g_variant_builder_init(&updates, G_VARIANT_TYPE("ai"));
     g_variant_builder_init(&errors, G_VARIANT_TYPE("ai"));
     gint32 id = 0;
+    const bool changed = CheckChangedBehindMenu();
     while (g_variant_iter_next(ids, "i", &id))
         if (!KnownItem(id))
             g_variant_builder_add(&errors, "i", id);
+        else if (changed && id == ROOT_ID)
+            g_variant_builder_add(&updates, "i", id);
     g_variant_iter_free(ids);
     g_dbus_method_invocation_return_value(invocation, g_variant_new("(aiai)", &updates, &errors));
 }
@@ -327,7 +343,8 @@ void OnMenuMethod(GDBusConnection*, const char*, const char*, const char*, const
     else if (name == "EventGroup")
         OnEventGroup(parameters, invocation);
     else if (name == "AboutToShow")
-        g_dbus_method_invocation_return_value(invocation, g_variant_new("(b)", FALSE));
+        g_dbus_method_invocation_return_value(invocation,
+                                              g_variant_new("(b)", CheckChangedBehindMenu()));
     else if (name == "AboutToShowGroup")
         OnAboutToShowGroup(parameters, invocation);
     else

@@ -169,6 +169,60 @@ TEST_F(Autostart, TheCheckShowsAnEntryMadeOrRemovedBehindTheMenu)
     EXPECT_EQ(CheckItem().toggleState, 0);
 }
 
+// A host that keeps the menu between openings learns of the change when it opens it again.
+TEST_F(Autostart, OpeningTheMenuAfterAChangeBehindItSendsTheCheck)
+{
+    struct Opening {
+        const char* name;
+        const char* method;
+        std::function<GVariant*()> args;
+        std::function<bool(GVariant*)> needsUpdate;
+    };
+    const Opening openings[] = {
+        {"AboutToShow", "AboutToShow", [] { return g_variant_new("(i)", 0); },
+         [](GVariant* reply) {
+             gboolean update = FALSE;
+             g_variant_get(reply, "(b)", &update);
+             return update != FALSE;
+         }},
+        {"AboutToShowGroup", "AboutToShowGroup",
+         [] {
+             const gint32 root = 0;
+             return g_variant_new("(@ai)", g_variant_new_fixed_array(G_VARIANT_TYPE_INT32, &root, 1, sizeof root));
+         },
+         [](GVariant* reply) {
+             GVariant* updates = g_variant_get_child_value(reply, 0);
+             const bool root = g_variant_n_children(updates) == 1;
+             g_variant_unref(updates);
+             return root;
+         }},
+    };
+    LaunchAndWaitForFirstPicture();
+    for (const Opening& opening : openings) {
+        SCOPED_TRACE(opening.name);
+        const auto open = [&] {
+            GVariant* reply = nullptr;
+            EXPECT_EQ(host.CallMenu(opening.method, opening.args(), &reply), "");
+            const bool update = reply != nullptr && opening.needsUpdate(reply);
+            if (reply != nullptr)
+                g_variant_unref(reply);
+            return update;
+        };
+        std::error_code ignored;
+        fs::remove_all(Folder(), ignored);
+        ASSERT_EQ(CheckItem().toggleState, 0);
+        EXPECT_FALSE(open()) << "nothing changed";
+
+        fs::create_directories(Folder());
+        std::ofstream(Entry()) << ENTRY_TEXT;
+        const size_t before = host.MenuUpdates().size();
+        EXPECT_TRUE(open()) << "the entry made behind the menu";
+        ASSERT_TRUE(host.WaitForMenuUpdates(before + 1, AT_ONCE)) << "no ItemsPropertiesUpdated";
+        EXPECT_EQ(host.MenuUpdates().at(before).toggleState, 1);
+        EXPECT_FALSE(open()) << "asked again with nothing changed";
+    }
+}
+
 TEST_F(Autostart, WithoutXdgConfigHomeTheEntryGoesUnderHome)
 {
     Launch({"XDG_CONFIG_HOME"});

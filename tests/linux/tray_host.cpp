@@ -568,6 +568,22 @@ std::vector<MenuItem> TrayHost::MenuItems(std::string* error)
     return items;
 }
 
+std::string TrayHost::CallMenu(const char* method, GVariant* args, GVariant** reply)
+{
+    std::string menuPath = ItemStringProperty("Menu");
+    GError* error = nullptr;
+    GVariant* answer = g_dbus_connection_call_sync(host, ItemBusName().c_str(), menuPath.c_str(), MENU_INTERFACE,
+                                                   method, args, nullptr, G_DBUS_CALL_FLAGS_NONE, CALL_TIMEOUT_MS,
+                                                   nullptr, &error);
+    if (answer == nullptr)
+        return ErrorText(error);
+    if (reply != nullptr)
+        *reply = answer;
+    else
+        g_variant_unref(answer);
+    return "";
+}
+
 std::vector<MenuItem> TrayHost::MenuUpdates()
 {
     std::lock_guard<std::mutex> guard(lock);

@@ -93,6 +93,9 @@ public:
     std::vector<MenuItem> MenuItems(std::string* error);
     // Sends Event(id, "clicked"); empty on success, else the error message.
     std::string ClickMenuItem(int id);
+    // Calls a method of the item's menu; `args` is consumed (floating). Empty on success,
+    // else the error message; the reply goes to `reply`, when given, for the caller to unref.
+    std::string CallMenu(const char* method, GVariant* args, GVariant** reply = nullptr);
     // Every item of every ItemsPropertiesUpdated from the item's menu so far, in order.
     std::vector<MenuItem> MenuUpdates();
     bool WaitForMenuUpdates(size_t count, Millis timeout);
