@@ -90,6 +90,9 @@ void TakeFocus(GtkWidget* dialog)
 bool StartDialogs()
 {
     dialogsReady = gtk_init_check(nullptr, nullptr) != FALSE;
+    // GDK puts its own handler in place as it opens the display.
+    if (dialogsReady)
+        WatchDisplayLoss();
     return dialogsReady;
 }
 

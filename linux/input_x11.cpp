@@ -9,7 +9,9 @@
 #include <X11/extensions/XInput2.h>
 #include <X11/extensions/Xrandr.h>
 #include <glib.h>
+#include <unistd.h>
 
+#include <cstdio>
 #include <vector>
 
 #include "linux/desktop_rules.h"
@@ -260,13 +262,28 @@ const std::vector<MonitorRect>& ActiveMonitors()
     return monitors;
 }
 
+// Xlib ends the program when this returns, and exit handlers would only talk to the
+// broken connection again: so the program ends here, at once, with its one line.
+int OnDisplayLost(Display* display)
+{
+    std::fprintf(stderr, "quadrune: lost the connection to the X display %s; the game ends\n",
+                 DisplayString(display));
+    _exit(1);
+}
+
 } // namespace
+
+void WatchDisplayLoss()
+{
+    XSetIOErrorHandler(OnDisplayLost);
+}
 
 bool StartX11Input()
 {
     inputDisplay = XOpenDisplay(nullptr);
     if (inputDisplay == nullptr)
         return false;
+    WatchDisplayLoss();
     if (!SelectRawEvents()) {
         XCloseDisplay(inputDisplay);
         inputDisplay = nullptr;

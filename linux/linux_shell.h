@@ -8,6 +8,12 @@
 // main loop returns, and main exits with 0.
 void QuitGame();
 
+// ---- the command line (command_line.cpp) ----
+constexpr int GO_ON = -1;
+// Answers --help and --version on standard output, anything else with the usage on
+// standard error: the exit code, or GO_ON when there are no arguments.
+int TakeCommandLine(int argc, char** argv);
+
 // ---- the game's events (game_events.cpp) ----
 // A key pressed (or repeated), as the Windows virtual-key code it stands for.
 void OnGameKey(int virtualKey);
@@ -31,6 +37,11 @@ void ServeBusOnly(int ms);
 // this connection owns the name afterwards, false when another does or the bus refused.
 bool TakeBusName(GDBusConnection* connection, const char* name);
 
+// ---- the holder of the one-copy name (name_holder.cpp) ----
+// When `name` could not be taken: "already running" and 0 for a copy of the game; for any
+// other holder a line naming its process, and 1.
+int AnswerNameHeld(GDBusConnection* connection, const char* name);
+
 // ---- the tray item (tray_item.cpp) and its menu (tray_menu.cpp) ----
 // Takes the item's name, puts the item and its menu on the bus and registers with the
 // watcher whenever one appears. Call with busContext as the thread's default context.
@@ -53,6 +64,9 @@ bool AutostartEnabled();
 void ToggleAutostart();
 
 // ---- X11 input (input_x11.cpp) ----
+// A lost X connection (the server ended) is told on standard error and ends the program
+// with 1; installed on every display connection's behalf, after GTK's own handler.
+void WatchDisplayLoss();
 // Opens the display and listens to raw keys, buttons and motion of all master devices;
 // false without a display or XInput 2.
 bool StartX11Input();

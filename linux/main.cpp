@@ -5,10 +5,18 @@
 // Environment read: DISPLAY (X input and the GTK boxes), DBUS_SESSION_BUS_ADDRESS (the
 // session bus), XDG_DATA_HOME and HOME (the score file, $XDG_DATA_HOME/quadrune/hiscores.dat,
 // by default ~/.local/share/quadrune/hiscores.dat, folder 0700, file 0600),
-// XDG_SESSION_TYPE and WAYLAND_DISPLAY (the Wayland notice). No arguments are read.
+// XDG_SESSION_TYPE and WAYLAND_DISPLAY (the Wayland notice). Without DISPLAY and
+// WAYLAND_DISPLAY the program exits with 1 at once: no box could ever open, not even the
+// close question.
+//
+// Arguments: --help (usage on standard output) and --version ("quadrune <version>") exit
+// with 0, anything else prints the usage on standard error and exits with 2; none of them
+// touches the display or the bus.
 //
 // Session bus: the well-known name io.github.quadrune.Quadrune, owned without queueing
-// (a second copy on the same bus exits at once with code 0 and one stderr line); the item
+// (a second copy on the same bus exits at once with code 0 and one stderr line; any other
+// holder of the name is named by its process id and name, and the program exits with 1:
+// a copy is one whose item answers with the Id "quadrune"); the item
 // org.kde.StatusNotifierItem at /StatusNotifierItem under the name
 // org.kde.StatusNotifierItem-<pid>-1, registered with org.kde.StatusNotifierWatcher and
 // again whenever that name gets a new owner; its com.canonical.dbusmenu menu at /MenuBar
@@ -22,10 +30,16 @@
 //   "quadrune: Wayland session: ..."   once, on a Wayland session
 //   "quadrune: cannot listen to the X display's keys and mouse ..."   once, without X input
 //   "quadrune: already running"        from a second copy, which then exits 0
+//   "quadrune: the tray did not take the icon: ..."   a failed registration, at most once
+//                                      a minute (the next one counts those not told)
+//   "quadrune: lost the connection to the X display ..."   when the X server goes away;
+//                                      the program then exits 1
 // The two notices also go to org.freedesktop.Notifications when that service exists.
 //
 // Exit codes: 0 after the close question is answered Yes, after SIGTERM, SIGINT or SIGHUP,
-// and for a second copy; 1 when there is no session bus or the item cannot be put on it.
+// for a second copy, and after --help or --version; 1 when there is no display, no
+// session bus, the item cannot be put on it, another program holds the name, or the X
+// display goes away; 2 for an unknown argument.
 //
 // Boxes: GTK message dialogs kept above other windows. The close question has the title
 // "Confirm", the text "Are you sure you wish to close Quadrune?" and the buttons "No" and
@@ -130,6 +144,16 @@ void StartInput()
         TellUser(NO_X_INPUT_NOTICE);
 }
 
+bool HasDisplay()
+{
+    for (const char* variable : {"DISPLAY", "WAYLAND_DISPLAY"}) {
+        const char* value = std::getenv(variable);
+        if (value != nullptr && value[0] != '\0')
+            return true;
+    }
+    return false;
+}
+
 gboolean OnQuitSignal(gpointer)
 {
     QuitGame();
@@ -154,8 +178,16 @@ void QuitGame()
         g_main_loop_quit(mainLoop);
 }
 
-int main()
+int main(int argc, char** argv)
 {
+    const int answered = TakeCommandLine(argc, argv);
+    if (answered != GO_ON)
+        return answered;
+    if (!HasDisplay()) {
+        std::fprintf(stderr, "quadrune: no display: neither DISPLAY nor WAYLAND_DISPLAY is set, "
+                             "and the game needs one for its boxes\n");
+        return 1;
+    }
     umask(077);
     LoadAppTexts();
     PlaceScoreFile();
@@ -168,9 +200,9 @@ int main()
     }
     // One copy per session bus; the name is taken before anything is shown.
     if (!TakeBusName(connection, INSTANCE_NAME)) {
-        std::fprintf(stderr, "quadrune: already running\n");
+        const int code = AnswerNameHeld(connection, INSTANCE_NAME);
         g_object_unref(connection);
-        return 0;
+        return code;
     }
     AttachBusContext();
     g_main_context_push_thread_default(busContext);

@@ -74,6 +74,11 @@ guint watcherWatch = 0;
 std::string itemName;
 bool watcherSeen = false;
 bool noTrayTold = false;
+// A watcher that keeps coming and going fails registration after registration: the first
+// failure is told, then at most one line a minute with the count in between.
+constexpr gint64 FAILURE_LINE_EVERY_US = 60 * G_USEC_PER_SEC;
+gint64 lastFailureLineUs = 0;
+int untoldFailures = 0;
 // What the panel gets for IconPixmap; empty until the first refresh, as on Windows.
 std::vector<IconPixmap> shownIcons;
 // What shownIcons were made from, so that an unchanged game costs no scaling or packing.
@@ -162,6 +167,22 @@ void EmitItemSignal(const char* signal)
                                       nullptr, nullptr);
 }
 
+void TellRegistrationFailure(const char* reason)
+{
+    const gint64 now = g_get_monotonic_time();
+    if (lastFailureLineUs != 0 && now - lastFailureLineUs < FAILURE_LINE_EVERY_US) {
+        untoldFailures++;
+        return;
+    }
+    if (untoldFailures > 0)
+        std::fprintf(stderr, "quadrune: the tray did not take the icon: %s (%d more times since)\n",
+                     reason, untoldFailures);
+    else
+        std::fprintf(stderr, "quadrune: the tray did not take the icon: %s\n", reason);
+    lastFailureLineUs = now;
+    untoldFailures = 0;
+}
+
 void OnRegistered(GObject* source, GAsyncResult* result, gpointer)
 {
     GError* error = nullptr;
@@ -169,7 +190,7 @@ void OnRegistered(GObject* source, GAsyncResult* result, gpointer)
     if (reply != nullptr)
         g_variant_unref(reply);
     if (error != nullptr) {
-        std::fprintf(stderr, "quadrune: the tray did not take the icon: %s\n", error->message);
+        TellRegistrationFailure(error->message);
         g_error_free(error);
     }
 }

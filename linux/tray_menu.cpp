@@ -1,6 +1,7 @@
 // The tray item's menu over com.canonical.dbusmenu: "Pause"/"Resume", the "Start at Login"
 // check and "Close Quadrune…".
 // Most hosts open it on a right click instead of calling ContextMenu.
+#include <cstring>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -20,6 +21,9 @@ constexpr int SEPARATOR_ID = 4;
 // The root's children, top to bottom.
 constexpr int MENU_ITEMS[] = {PAUSE_ID, AUTOSTART_ID, SEPARATOR_ID, CLOSE_ID};
 constexpr guint32 LAYOUT_REVISION = 1;   // the items never change, only a label or a check does
+constexpr int MENU_DEPTH = 1;            // the root's children have none of their own
+// Longer names are no property's and are not worth comparing, nor repeating in an error.
+constexpr size_t MAX_NAME_LENGTH = 64;
 constexpr char CLOSE_LABEL[] = "Close Quadrune\u2026";
 constexpr char AUTOSTART_LABEL[] = "Start at Login";
 
@@ -86,6 +90,8 @@ GDBusNodeInfo* menuInfo = nullptr;
 guint menuRegistration = 0;
 bool labelSaysResume = false;
 int checkShown = -1;   // the "Start at Login" check last sent to the host; -1 before any
+// Every property name some item has: what a request's list of names is cut down to.
+std::vector<std::string> menuPropertyNames;
 
 const char* PauseLabel()
 {
@@ -157,10 +163,106 @@ GVariant* ItemProperties(int id, GVariant* wantedNames)
     return g_variant_builder_end(&builder);
 }
 
+constexpr size_t ITEM_COUNT = 1 + std::size(MENU_ITEMS);   // the root and its children
+
+bool MenuPropertyName(const char* name)
+{
+    for (const std::string& known : menuPropertyNames)
+        if (known == name)
+            return true;
+    return false;
+}
+
+void LearnItemPropertyNames(int id)
+{
+    GVariant* properties = g_variant_ref_sink(ItemProperties(id, nullptr));
+    GVariantIter iter;
+    const char* name = nullptr;
+    g_variant_iter_init(&iter, properties);
+    while (g_variant_iter_next(&iter, "{&sv}", &name, nullptr))
+        if (!MenuPropertyName(name))
+            menuPropertyNames.push_back(name);
+    g_variant_unref(properties);
+}
+
+// Reading the items' properties here sends nothing to a host: the check's record of what
+// was sent stays as it was.
+void LearnPropertyNames()
+{
+    const int shown = checkShown;
+    menuPropertyNames.clear();
+    LearnItemPropertyNames(ROOT_ID);
+    for (int id : MENU_ITEMS)
+        LearnItemPropertyNames(id);
+    checkShown = shown;
+}
+
+// A request's list of names cut down to the menu's own property names, once each, so that
+// an answer costs what the menu has however long the list is. A list that names none of
+// them keeps one unknown name: an empty list would ask for every property.
+GVariant* BoundedNames(GVariant* requested)
+{
+    GVariantBuilder names;
+    g_variant_builder_init(&names, G_VARIANT_TYPE("as"));
+    std::vector<std::string> kept;
+    GVariantIter iter;
+    const char* name = nullptr;
+    g_variant_iter_init(&iter, requested);
+    while (g_variant_iter_next(&iter, "&s", &name)) {
+        const bool known = std::strlen(name) <= MAX_NAME_LENGTH && MenuPropertyName(name);
+        bool repeated = false;
+        for (const std::string& k : kept)
+            repeated = repeated || k == name;
+        if (known && !repeated) {
+            kept.push_back(name);
+            g_variant_builder_add(&names, "s", name);
+        }
+    }
+    if (kept.empty() && g_variant_n_children(requested) != 0)
+        g_variant_builder_add(&names, "s", "");
+    return g_variant_ref_sink(g_variant_builder_end(&names));
+}
+
+// Each id once, in the order asked, and only the menu's own: at most one entry per item.
+std::vector<int> BoundedIds(GVariant* requested)
+{
+    gsize count = 0;
+    const gint32* ids =
+        static_cast<const gint32*>(g_variant_get_fixed_array(requested, &count, sizeof(gint32)));
+    std::vector<int> kept;
+    for (gsize i = 0; i < count; i++) {
+        bool repeated = false;
+        for (int k : kept)
+            repeated = repeated || k == ids[i];
+        if (KnownItem(ids[i]) && !repeated)
+            kept.push_back(ids[i]);
+    }
+    return kept;
+}
+
+// Unknown ids are reported once each, and no more of them than the menu has items.
+void AddIdError(std::vector<int>* errors, int id)
+{
+    for (int e : *errors)
+        if (e == id)
+            return;
+    if (errors->size() < ITEM_COUNT)
+        errors->push_back(id);
+}
+
+GVariant* IdList(const std::vector<int>& ids)
+{
+    return g_variant_new_fixed_array(G_VARIANT_TYPE_INT32, ids.data(), ids.size(), sizeof(gint32));
+}
+
+// A negative depth asks for the whole tree, which is MENU_DEPTH deep; the depth only ever
+// shrinks from there, so no request can make it overflow.
 GVariant* ItemLayout(int id, int depth, GVariant* wantedNames)
 {
     GVariantBuilder children;
     g_variant_builder_init(&children, G_VARIANT_TYPE("av"));
+    if (depth < 0 || depth > MENU_DEPTH)
+        depth = MENU_DEPTH;
     if (id == ROOT_ID && depth != 0)
         for (int child : MENU_ITEMS)
             g_variant_builder_add(&children, "v", ItemLayout(child, depth - 1, wantedNames));
@@ -177,8 +279,10 @@ void OnGetLayout(GVariant* parameters, GDBusMethodInvocation* invocation)
 {
     gint32 parent = 0;
     gint32 depth = 0;
-    GVariant* wantedNames = nullptr;
-    g_variant_get(parameters, "(ii@as)", &parent, &depth, &wantedNames);
+    GVariant* requestedNames = nullptr;
+    g_variant_get(parameters, "(ii@as)", &parent, &depth, &requestedNames);
+    GVariant* wantedNames = BoundedNames(requestedNames);
+    g_variant_unref(requestedNames);
     if (KnownItem(parent))
         g_dbus_method_invocation_return_value(
             invocation, g_variant_new("(u@(ia{sv}av))", LAYOUT_REVISION,
@@ -191,24 +295,19 @@ void OnGetLayout(GVariant* parameters, GDBusMethodInvocation* invocation)
 void OnGetGroupProperties(GVariant* parameters, GDBusMethodInvocation* invocation)
 {
     GVariant* ids = nullptr;
-    GVariant* wantedNames = nullptr;
-    g_variant_get(parameters, "(@ai@as)", &ids, &wantedNames);
-    std::vector<int> wantedIds;
-    GVariantIter iter;
-    gint32 id = 0;
-    g_variant_iter_init(&iter, ids);
-    while (g_variant_iter_next(&iter, "i", &id))
-        wantedIds.push_back(id);
-    if (wantedIds.empty()) {
+    GVariant* requestedNames = nullptr;
+    g_variant_get(parameters, "(@ai@as)", &ids, &requestedNames);
+    std::vector<int> wantedIds = BoundedIds(ids);
+    if (g_variant_n_children(ids) == 0) {
         wantedIds = {ROOT_ID};
         wantedIds.insert(wantedIds.end(), std::begin(MENU_ITEMS), std::end(MENU_ITEMS));
     }
+    GVariant* wantedNames = BoundedNames(requestedNames);
+    g_variant_unref(requestedNames);
     GVariantBuilder result;
     g_variant_builder_init(&result, G_VARIANT_TYPE("a(ia{sv})"));
     for (int wanted : wantedIds)
-        if (KnownItem(wanted))
-            g_variant_builder_add(&result, "(i@a{sv})", wanted,
-                                  ItemProperties(wanted, wantedNames));
+        g_variant_builder_add(&result, "(i@a{sv})", wanted, ItemProperties(wanted, wantedNames));
     g_dbus_method_invocation_return_value(invocation, g_variant_new("(a(ia{sv}))", &result));
     g_variant_unref(ids);
     g_variant_unref(wantedNames);
@@ -224,6 +323,11 @@ void OnGetProperty(GVariant* parameters, GDBusMethodInvocation* invocation)
         GVariant* properties = ItemProperties(id, nullptr);
         value = g_variant_lookup_value(properties, name, nullptr);
         g_variant_unref(g_variant_ref_sink(properties));
+    }
+    if (value == nullptr && std::strlen(name) > MAX_NAME_LENGTH) {
+        g_dbus_method_invocation_return_error(invocation, G_DBUS_ERROR, G_DBUS_ERROR_INVALID_ARGS,
+                                              "No such property of menu item %d", id);
+        return;
     }
     if (value == nullptr) {
         g_dbus_method_invocation_return_error(invocation, G_DBUS_ERROR, G_DBUS_ERROR_INVALID_ARGS,
@@ -292,40 +396,48 @@ void OnEvent(GVariant* parameters, GDBusMethodInvocation* invocation)
         ReturnUnknownItem(invocation, id);
 }
 
+// An item is clicked at most once per group: one call queues no more than the menu has items.
 void OnEventGroup(GVariant* parameters, GDBusMethodInvocation* invocation)
 {
     GVariantIter* events = nullptr;
     g_variant_get(parameters, "(a(isvu))", &events);
-    GVariantBuilder errors;
-    g_variant_builder_init(&errors, G_VARIANT_TYPE("ai"));
+    std::vector<int> clicked;
+    std::vector<int> errors;
     gint32 id = 0;
     const char* eventId = nullptr;
     GVariant* data = nullptr;
     guint32 timestamp = 0;
-    while (g_variant_iter_loop(events, "(i&svu)", &id, &eventId, &data, &timestamp))
-        if (!TakeEvent(id, eventId))
-            g_variant_builder_add(&errors, "i", id);
+    while (g_variant_iter_loop(events, "(i&svu)", &id, &eventId, &data, &timestamp)) {
+        bool repeated = false;
+        for (int c : clicked)
+            repeated = repeated || c == id;
+        if (!KnownItem(id))
+            AddIdError(&errors, id);
+        else if (!repeated && TakeEvent(id, eventId) && std::strcmp(eventId, "clicked") == 0)
+            clicked.push_back(id);
+    }
     g_variant_iter_free(events);
-    g_dbus_method_invocation_return_value(invocation, g_variant_new("(ai)", &errors));
+    g_dbus_method_invocation_return_value(invocation, g_variant_new("(@ai)", IdList(errors)));
 }
 
 void OnAboutToShowGroup(GVariant* parameters, GDBusMethodInvocation* invocation)
 {
-    GVariantIter* ids = nullptr;
-    g_variant_get(parameters, "(ai)", &ids);
-    GVariantBuilder updates;
-    GVariantBuilder errors;
-    g_variant_builder_init(&updates, G_VARIANT_TYPE("ai"));
-    g_variant_builder_init(&errors, G_VARIANT_TYPE("ai"));
-    gint32 id = 0;
+    GVariant* ids = nullptr;
+    g_variant_get(parameters, "(@ai)", &ids);
+    gsize count = 0;
+    const gint32* asked =
+        static_cast<const gint32*>(g_variant_get_fixed_array(ids, &count, sizeof(gint32)));
     const bool changed = CheckChangedBehindMenu();
-    while (g_variant_iter_next(ids, "i", &id))
-        if (!KnownItem(id))
-            g_variant_builder_add(&errors, "i", id);
-        else if (changed && id == ROOT_ID)
-            g_variant_builder_add(&updates, "i", id);
-    g_variant_iter_free(ids);
-    g_dbus_method_invocation_return_value(invocation, g_variant_new("(aiai)", &updates, &errors));
+    std::vector<int> updates;
+    std::vector<int> errors;
+    for (gsize i = 0; i < count; i++)
+        if (!KnownItem(asked[i]))
+            AddIdError(&errors, asked[i]);
+        else if (changed && asked[i] == ROOT_ID && updates.empty())
+            updates.push_back(ROOT_ID);
+    g_variant_unref(ids);
+    g_dbus_method_invocation_return_value(
+        invocation, g_variant_new("(@ai@ai)", IdList(updates), IdList(errors)));
 }
 
 void OnMenuMethod(GDBusConnection*, const char*, const char*, const char*, const char* method,
@@ -385,6 +497,7 @@ bool RegisterTrayMenu(GDBusConnection* connection)
     }
     menuConnection = connection;
     labelSaysResume = paused != 0;
+    LearnPropertyNames();
     return true;
 }
 

@@ -82,13 +82,16 @@ bool DesktopSession::StartX(std::string* error)
     return true;
 }
 
-// No activatable services: nothing but the test and the game is on this bus.
+// No activatable services: nothing but the test and the game is on this bus. Its socket
+// lives in the session's own folder: the session bus's default, a socket straight in /tmp,
+// is what cleaners of /tmp remove under a running test.
 bool DesktopSession::StartBus(std::string* error)
 {
     int fds[2];
     if (pipe2(fds, O_CLOEXEC) != 0)
         return false;
     bool started = bus.Start({"dbus-daemon", "--session", "--nofork", "--nopidfile",
+                              "--address=unix:path=" + BusSocket(),
                               "--print-address=" + std::to_string(fds[1])},
                              EnvironmentWith({"XDG_DATA_DIRS=" + folder + "/bus-services",
                                               "XDG_DATA_HOME=" + folder + "/bus-services",

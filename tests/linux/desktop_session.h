@@ -23,6 +23,8 @@ public:
     const std::string& Display() const { return display; }
     const std::string& BusAddress() const { return busAddress; }
     const std::string& Folder() const { return folder; }
+    // The session bus's socket, inside Folder().
+    std::string BusSocket() const { return folder + "/bus-socket"; }
     std::string DataHome() const { return folder + "/data"; }
     std::string ConfigHome() const { return folder + "/config"; }
     // $XDG_DATA_HOME/quadrune/hiscores.dat of this session.

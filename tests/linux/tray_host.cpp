@@ -277,6 +277,11 @@ void TrayHost::OnWatcherMethod(GDBusConnection*, const char* sender, const char*
     auto* self = static_cast<TrayHost*>(data);
     const char* service = "";
     g_variant_get(parameters, "(&s)", &service);
+    if (g_strcmp0(method, "RegisterStatusNotifierItem") == 0 && self->TakeRefusal()) {
+        g_dbus_method_invocation_return_error(invocation, G_DBUS_ERROR, G_DBUS_ERROR_FAILED,
+                                              "this watcher refuses items");
+        return;
+    }
     if (g_strcmp0(method, "RegisterStatusNotifierItem") == 0) {
         self->Register(sender, service);
         g_dbus_connection_emit_signal(self->watcher, nullptr, WATCHER_PATH, WATCHER_NAME,
@@ -302,6 +307,26 @@ GVariant* TrayHost::OnWatcherProperty(GDBusConnection*, const char*, const char*
 }
 
 // The service is a bus name or an object path; either way the sender owns the item.
+void TrayHost::RefuseRegistrations(bool refuse)
+{
+    std::lock_guard<std::mutex> guard(lock);
+    refuseRegistrations = refuse;
+}
+
+int TrayHost::RefusedRegistrations()
+{
+    std::lock_guard<std::mutex> guard(lock);
+    return refusedRegistrations;
+}
+
+bool TrayHost::TakeRefusal()
+{
+    std::lock_guard<std::mutex> guard(lock);
+    if (refuseRegistrations)
+        refusedRegistrations++;
+    return refuseRegistrations;
+}
+
 void TrayHost::Register(const std::string& sender, const std::string& service)
 {
     {
@@ -542,6 +567,29 @@ std::string TrayHost::ItemStringProperty(const char* name)
                            : "<not a string>";
     g_variant_unref(value);
     return text;
+}
+
+GVariant* TrayHost::Call(bool onMenu, const char* method, GVariant* args, Millis timeout, std::string* error)
+{
+    const std::string path = onMenu ? ItemStringProperty("Menu") : ItemPath();
+    GError* failure = nullptr;
+    GVariant* reply = g_dbus_connection_call_sync(host, ItemBusName().c_str(), path.c_str(),
+                                                  onMenu ? MENU_INTERFACE : ITEM_INTERFACE, method, args, nullptr,
+                                                  G_DBUS_CALL_FLAGS_NONE, timeout, nullptr, &failure);
+    if (reply == nullptr)
+        *error = ErrorText(failure);
+    return reply;
+}
+
+bool TrayHost::ItemAnswers(Millis timeout)
+{
+    GVariant* reply = g_dbus_connection_call_sync(
+        host, ItemBusName().c_str(), ItemPath().c_str(), "org.freedesktop.DBus.Properties", "Get",
+        g_variant_new("(ss)", ITEM_INTERFACE, "Id"), G_VARIANT_TYPE("(v)"), G_DBUS_CALL_FLAGS_NONE, timeout,
+        nullptr, nullptr);
+    if (reply != nullptr)
+        g_variant_unref(reply);
+    return reply != nullptr;
 }
 
 std::vector<MenuItem> TrayHost::MenuItems(std::string* error)

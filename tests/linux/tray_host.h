@@ -65,6 +65,9 @@ public:
 
     // Registrations the watcher has taken so far.
     int Registrations();
+    // While set, the watcher answers every registration with an error, and counts it.
+    void RefuseRegistrations(bool refuse);
+    int RefusedRegistrations();
     bool WaitForRegistrations(int count, Millis timeout);
     // The item's unique bus name and object path from the last registration.
     std::string ItemBusName();
@@ -88,6 +91,13 @@ public:
     // A property of the item, or null; the caller unrefs it.
     GVariant* ItemProperty(const char* name);
     std::string ItemStringProperty(const char* name);
+
+    // Calls `method` of the item's menu, or of the item itself when `onMenu` is false,
+    // waiting at most `timeout` for the reply; `args` is consumed (floating). The reply,
+    // or null with `error`; the caller unrefs the reply.
+    GVariant* Call(bool onMenu, const char* method, GVariant* args, Millis timeout, std::string* error);
+    // Whether the item answers a Get of its Id within the wait.
+    bool ItemAnswers(Millis timeout);
 
     // The top level of the item's DBusMenu, or empty with `error`.
     std::vector<MenuItem> MenuItems(std::string* error);
@@ -116,6 +126,7 @@ private:
     static void OnMenuUpdate(GDBusConnection*, const char*, const char*, const char*, const char*,
                              GVariant*, gpointer);
     void Register(const std::string& sender, const std::string& service);
+    bool TakeRefusal();
     void FetchIcon();
     bool OpenWatcher();
     void CloseWatcher();
@@ -138,6 +149,8 @@ private:
     std::mutex lock;
     std::condition_variable changed;
     int registrations = 0;
+    bool refuseRegistrations = false;
+    int refusedRegistrations = 0;
     std::string itemBusName;
     std::string itemPath;
     IconReading latest;
