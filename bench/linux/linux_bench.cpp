@@ -1,11 +1,12 @@
 // The Linux program's costs on a private desktop: another program's XTest input round trip
 // with the game listening against without it, the game's CPU while the pointer never
-// stops, and the time from a refresh to the panel holding the new picture.
+// stops, the time from a refresh to the panel holding the new picture, and what an
+// outsized request on the menu costs: its reply, the next Get, the game's peak memory.
 //
 //   linux_bench [program [presses]]   program: quadrune of a build tree (default: this tree's)
 //
 // Lines starting with "input", "cpu" and "refresh" carry the figures; scripts/bench.sh
-// reads them into its table.
+// reads them into its table. Lines starting with "request" carry the outsized requests'.
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
@@ -160,6 +161,57 @@ void PrintFigures(const char* label, const Figures& f)
     std::printf("%s: median %.3f ms, p95 %.3f ms, worst %.3f ms\n", label, f.median, f.p95, f.worst);
 }
 
+long long PeakMemoryKb(pid_t pid)
+{
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("VmHWM:", 0) == 0)
+            return std::atoll(line.c_str() + 6);
+    return -1;
+}
+
+GVariant* OutsizedRequest(bool names)
+{
+    constexpr int ELEMENTS = 1000000;
+    if (!names) {
+        std::vector<gint32> ids(ELEMENTS, 1);
+        return g_variant_new("(@ai^as)",
+                             g_variant_new_fixed_array(G_VARIANT_TYPE_INT32, ids.data(), ids.size(), sizeof(gint32)),
+                             nullptr);
+    }
+    GVariantBuilder builder;
+    g_variant_builder_init(&builder, G_VARIANT_TYPE("as"));
+    for (int i = 0; i < ELEMENTS; i++)
+        g_variant_builder_add(&builder, "s", "label");
+    const gint32 one = 1;
+    return g_variant_new("(@ai@as)", g_variant_new_fixed_array(G_VARIANT_TYPE_INT32, &one, 1, sizeof(gint32)),
+                         g_variant_builder_end(&builder));
+}
+
+// GetGroupProperties with a million ids, then with a million property names.
+void OutsizedRequests(TrayHost& host, pid_t game)
+{
+    for (bool names : {false, true}) {
+        const long long before = PeakMemoryKb(game);
+        GVariant* args = OutsizedRequest(names);
+        std::string error;
+        const long long start = NowUs();
+        GVariant* reply = host.Call(true, "GetGroupProperties", args, 120000, &error);
+        const long long replied = NowUs();
+        const bool answered = host.ItemAnswers(120000);
+        const long long got = NowUs();
+        if (reply != nullptr)
+            g_variant_unref(reply);
+        std::printf("request GetGroupProperties, a million %s: reply %.1f ms%s, next Get %.1f ms%s, "
+                    "peak memory %lld MB (was %lld MB)\n",
+                    names ? "property names" : "ids", static_cast<double>(replied - start) / 1000.0,
+                    reply == nullptr ? (" (failed: " + error + ")").c_str() : "",
+                    static_cast<double>(got - replied) / 1000.0,
+                    answered ? "" : " (no answer)", PeakMemoryKb(game) / 1024, before / 1024);
+    }
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -210,6 +262,8 @@ int main(int argc, char** argv)
     std::printf("cpu over %d s: idle %.0f ms, pointer moving %.0f ms (%.1f %% of one core), ratio %.2f\n",
                 MOTION_SECONDS_MS / 1000, idle, moving, moving * 100.0 / MOTION_SECONDS_MS,
                 idle > 0 ? moving / idle : 0.0);
+
+    OutsizedRequests(host, game.Id());
 
     game.Stop();
     host.Stop();

@@ -464,8 +464,9 @@ TEST_F(Surroundings, TheTestBusListensInTheSessionsOwnFolder)
 {
     EXPECT_EQ(session->BusAddress().rfind("unix:path=" + session->Folder() + "/", 0), 0u) << session->BusAddress();
     EXPECT_TRUE(std::filesystem::is_socket(session->BusSocket()));
-    LaunchAndWaitForFirstPicture();
-    EXPECT_FALSE(HasFailure());
+    // The game and the panel meet on it.
+    const IconReading first = LaunchAndWaitForFirstPicture();
+    EXPECT_FALSE(first.pixmaps.empty());
 }
 
 } // namespace
