@@ -176,9 +176,10 @@ GVariant* OutsizedRequest(bool names)
     constexpr int ELEMENTS = 1000000;
     if (!names) {
         std::vector<gint32> ids(ELEMENTS, 1);
+        const char* const allProperties[] = {nullptr};
         return g_variant_new("(@ai^as)",
                              g_variant_new_fixed_array(G_VARIANT_TYPE_INT32, ids.data(), ids.size(), sizeof(gint32)),
-                             nullptr);
+                             allProperties);
     }
     GVariantBuilder builder;
     g_variant_builder_init(&builder, G_VARIANT_TYPE("as"));
