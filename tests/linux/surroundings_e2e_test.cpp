@@ -21,6 +21,8 @@ constexpr Millis GET_WAIT = 3000;            // the item answers a Get after any
 constexpr Millis BIG_CALL_WAIT = 60000;      // a reply to a call of millions of elements
 constexpr int MANY_NAMES = 200000;         // strings are dearer to parse than numbers
 constexpr int MANY_EVENTS = 100000;
+// The menu: the root 0, then Pause 1, Start at Login 3, a separator 4 and Close 2.
+constexpr gint32 UNKNOWN_ID = 5;
 constexpr char INSTANCE_NAME[] = "io.github.quadrune.Quadrune";
 constexpr char REFUSED_LINE[] = "the tray did not take the icon";
 
@@ -180,7 +182,7 @@ TEST_F(Requests, AnyRequestCostsWhatTheMenuHasAndTheGameAnswersAfterIt)
         {"a million times one id", true, "GetGroupProperties",
          [] { return g_variant_new("(@ai@as)", Ids(Repeated(1, MILLION)), Names({})); }, "1{type,label,enabled,visible}"},
         {"300,000 unknown ids, then one known", true, "GetGroupProperties",
-         [] { return g_variant_new("(@ai@as)", Ids(Counting(3, 300000, 2)), Names({})); }, "2{type,label,enabled,visible}"},
+         [] { return g_variant_new("(@ai@as)", Ids(Counting(UNKNOWN_ID, 300000, 2)), Names({})); }, "2{type,label,enabled,visible}"},
         {"the two items alternately, 200,000 names", true, "GetGroupProperties",
          [] {
              std::vector<gint32> ids;
@@ -190,24 +192,24 @@ TEST_F(Requests, AnyRequestCostsWhatTheMenuHasAndTheGameAnswersAfterIt)
          },
          "1{label} 2{label}"},
         {"no ids: every item", true, "GetGroupProperties",
-         [] { return g_variant_new("(@ai@as)", Ids({}), Names({"label"})); }, "0{} 1{label} 2{label}"},
+         [] { return g_variant_new("(@ai@as)", Ids({}), Names({"label"})); }, "0{} 1{label} 3{label} 4{} 2{label}"},
         {"only names no item has", true, "GetGroupProperties",
          [] { return g_variant_new("(@ai@as)", Ids({1}), Names(StrangeNamesThen(MANY_NAMES, LONG_TEXT))); }, "1{}"},
         {"a long list of strange names before a real one", true, "GetGroupProperties",
          [] { return g_variant_new("(@ai@as)", Ids({2}), Names(StrangeNamesThen(MANY_NAMES, "label"))); }, "2{label}"},
         {"depth -2147483648", true, "GetLayout",
-         [] { return g_variant_new("(ii@as)", 0, INT_MIN, Names({"label"})); }, "0{}(1{label} 2{label})"},
+         [] { return g_variant_new("(ii@as)", 0, INT_MIN, Names({"label"})); }, "0{}(1{label} 3{label} 4{} 2{label})"},
         {"depth 2147483647", true, "GetLayout",
-         [] { return g_variant_new("(ii@as)", 0, INT_MAX, Names({"label"})); }, "0{}(1{label} 2{label})"},
+         [] { return g_variant_new("(ii@as)", 0, INT_MAX, Names({"label"})); }, "0{}(1{label} 3{label} 4{} 2{label})"},
         {"depth -1", true, "GetLayout",
-         [] { return g_variant_new("(ii@as)", 0, -1, Names({"label"})); }, "0{}(1{label} 2{label})"},
+         [] { return g_variant_new("(ii@as)", 0, -1, Names({"label"})); }, "0{}(1{label} 3{label} 4{} 2{label})"},
         {"depth 0", true, "GetLayout",
          [] { return g_variant_new("(ii@as)", 0, 0, Names({"label"})); }, "0{}"},
         {"an item below the root, depth -2147483648", true, "GetLayout",
          [] { return g_variant_new("(ii@as)", 1, INT_MIN, Names({})); }, "1{type,label,enabled,visible}"},
         {"200,000 names asked of the layout", true, "GetLayout",
          [] { return g_variant_new("(ii@as)", 0, -1, Names(NamesRepeated("visible", MANY_NAMES))); },
-         "0{}(1{visible} 2{visible})"},
+         "0{}(1{visible} 3{visible} 4{visible} 2{visible})"},
         {"an unknown parent", true, "GetLayout",
          [] { return g_variant_new("(ii@as)", INT_MIN, INT_MIN, Names({})); }, "error: No menu item -2147483648"},
         {"a property with a megabyte name", true, "GetProperty",
@@ -215,9 +217,9 @@ TEST_F(Requests, AnyRequestCostsWhatTheMenuHasAndTheGameAnswersAfterIt)
         {"an event with a megabyte name and data", true, "Event",
          [] { return g_variant_new("(isvu)", 2, LONG_TEXT.c_str(), g_variant_new_string(LONG_TEXT.c_str()), 0u); }, ""},
         {"100,000 events of an unknown item", true, "EventGroup",
-         [] { return g_variant_new("(@a(isvu))", Events(7, "clicked", MANY_EVENTS)); }, "[7]"},
+         [] { return g_variant_new("(@a(isvu))", Events(UNKNOWN_ID, "clicked", MANY_EVENTS)); }, "[5]"},
         {"a million distinct unknown ids about to show", true, "AboutToShowGroup",
-         [] { return g_variant_new("(@ai)", Ids(Counting(3, MILLION))); }, "[] [3 4 5]"},
+         [] { return g_variant_new("(@ai)", Ids(Counting(UNKNOWN_ID, MILLION))); }, "[] [5 6 7 8 9]"},
         {"a scroll with a megabyte orientation", false, "Scroll",
          [] { return g_variant_new("(is)", 120, LONG_TEXT.c_str()); }, ""},
     };
