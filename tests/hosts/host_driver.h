@@ -58,6 +58,8 @@ public:
     virtual void Click(HostButton button, int x, int y) = 0;
     // One notch of the wheel.
     virtual void Wheel(WheelTurn turn, int x, int y) = 0;
+    // Takes the pointer off the tray, so that no hover effect is drawn on the icon.
+    virtual void PointerAway() {}
     // Opens the host's own menu for the item at (x, y) and chooses its entry at
     // `position` (0 for the top one, counted over what the menu shows); "" once chosen,
     // else why not.

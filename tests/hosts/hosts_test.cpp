@@ -23,12 +23,15 @@ constexpr Millis AT_ONCE = 3000;
 constexpr Millis NEXT_PIECE_WAIT = 20000;
 constexpr Millis EXIT_WAIT = 15000;
 constexpr Millis SCREEN_POLL = 15;
+constexpr Millis SETTLE = 500;
+constexpr Millis EMPTY_TRAY_WAIT = 10000;
 
 // One host for all cases of its run: a host's start costs seconds, a game's start less.
 struct RunningHost {
     std::string name;
     std::unique_ptr<HostDriver> driver;
     std::string startFault;
+    ScreenImage emptyTray;   // the screen with the host ready and no game
 };
 RunningHost running;
 
@@ -56,6 +59,10 @@ protected:
                 running.startFault = running.driver->Start(HOST_START_WAIT);
                 std::cout << "host " << GetParam() << " " << running.driver->Version() << ": ready in "
                           << NowMs() - start << " ms\n";
+                running.driver->PointerAway();
+                SleepMs(SETTLE);
+                if (running.startFault.empty())
+                    running.startFault = running.driver->ReadScreen(&running.emptyTray);
             }
         }
         ASSERT_EQ(running.startFault, "") << GetParam() << " could not start";
@@ -83,9 +90,28 @@ protected:
         return image;
     }
 
+    static bool SameArea(const ScreenImage& a, const ScreenImage& b, const ScreenRect& area)
+    {
+        for (int y = area.y; y < area.y + area.height; y++)
+            for (int x = area.x; x < area.x + area.width; x++)
+                if (a.At(x, y) != b.At(x, y))
+                    return false;
+        return true;
+    }
+
+    // Starts the game once the tray shows no game: the last case's icon gone, no hover.
     void LaunchGame()
     {
-        before = Screen();
+        host->PointerAway();
+        const long long end = NowMs() + EMPTY_TRAY_WAIT;
+        do {
+            before = Screen();
+            if (SameArea(before, running.emptyTray, host->TrayArea()))
+                break;
+            SleepMs(SCREEN_POLL * 4);
+        } while (NowMs() < end);
+        ASSERT_TRUE(SameArea(before, running.emptyTray, host->TrayArea()))
+            << "the tray did not return to how it was without the game";
         ASSERT_TRUE(game.Start({QUADRUNE_PROGRAM}, host->GameEnvironment())) << "cannot start the game";
     }
 
@@ -241,15 +267,23 @@ TEST_P(HostsTest, WheelMovesOneColumn)
     // On X11 the game also follows the pointer to the tray's band: let it arrive first.
     host->Wheel(WheelTurn::Up, IconCentreX(), IconCentreY());
     SleepMs(1500);
-    const struct {
+    struct Notch {
         WheelTurn turn;
         const char* name;
         int step;
-    } notches[] = {{WheelTurn::Up, "up", -1},
-                   {WheelTurn::Down, "down", 1},
-                   {WheelTurn::Left, "left", -1},
-                   {WheelTurn::Right, "right", 1}};
-    for (const auto& notch : notches) {
+    };
+    std::vector<Notch> notches = {{WheelTurn::Up, "up", -1},
+                                  {WheelTurn::Down, "down", 1},
+                                  {WheelTurn::Left, "left", -1},
+                                  {WheelTurn::Right, "right", 1}};
+    // Each notch away from the wall the piece stands at, and back.
+    TrayPicture start;
+    ASSERT_TRUE(WaitForCells([](const TrayPicture& c) { return PieceLeft(c) >= 0; }, NEXT_PIECE_WAIT, &start));
+    if (PieceLeft(start) < 5) {
+        std::swap(notches[0], notches[1]);
+        std::swap(notches[2], notches[3]);
+    }
+    for (const Notch& notch : notches) {
         SCOPED_TRACE(std::string("wheel ") + notch.name);
         // A new piece coming in mid-notch spoils the reading: try again with the next one.
         bool measured = false;

@@ -149,6 +149,7 @@ void X11HostDriver::Stop()
         XCloseDisplay(screen);
     screen = nullptr;
     input.Close();
+    pointerX = pointerY = -1;
     session.Stop();
 }
 
@@ -213,15 +214,30 @@ std::string X11HostDriver::ReadScreen(ScreenImage* image)
     return "";
 }
 
+void X11HostDriver::PointTo(int x, int y)
+{
+    if (x == pointerX && y == pointerY)
+        return;
+    input.MovePointerTo(x, y);
+    pointerX = x;
+    pointerY = y;
+}
+
+// The top middle of the screen: no panel here is there.
+void X11HostDriver::PointerAway()
+{
+    PointTo(SCREEN_WIDTH / 2, 8);
+}
+
 void X11HostDriver::Click(HostButton button, int x, int y)
 {
-    input.MovePointerTo(x, y);
+    PointTo(x, y);
     input.ClickButton(button == HostButton::Left ? 1 : button == HostButton::Middle ? 2 : 3);
 }
 
 void X11HostDriver::Wheel(WheelTurn turn, int x, int y)
 {
-    input.MovePointerTo(x, y);
+    PointTo(x, y);
     input.ClickButton(WheelButton(turn));
 }
 

@@ -24,6 +24,7 @@ public:
     std::string ReadScreen(ScreenImage* image) override;
     void Click(HostButton button, int x, int y) override;
     void Wheel(WheelTurn turn, int x, int y) override;
+    void PointerAway() override;
     std::string ChooseMenuEntry(int x, int y, int position) override;
     std::string AnswerCloseQuestion(Millis timeout) override;
 
@@ -44,11 +45,16 @@ protected:
     bool ProgramsRunning(std::string* why);
     const DesktopSession& Session() const { return session; }
     XDesktop& Input() { return input; }
+    // Puts the pointer at (x, y) by a relative step (heard as raw motion), unless it is there.
+    void PointTo(int x, int y);
 
 private:
     DesktopSession session;
     XDesktop input;
     _XDisplay* screen = nullptr;
+    // Where the pointer was put last: a move there again would be heard as motion too.
+    int pointerX = -1;
+    int pointerY = -1;
     std::vector<std::unique_ptr<ChildProcess>> programs;
     std::vector<std::string> programNames;
 };
