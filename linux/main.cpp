@@ -5,7 +5,8 @@
 // Environment read: DISPLAY (X input and the GTK boxes), DBUS_SESSION_BUS_ADDRESS (the
 // session bus), XDG_DATA_HOME and HOME (the score file, $XDG_DATA_HOME/quadrune/hiscores.dat,
 // by default ~/.local/share/quadrune/hiscores.dat, folder 0700, file 0600),
-// XDG_SESSION_TYPE and WAYLAND_DISPLAY (the Wayland notice). No arguments are read.
+// XDG_SESSION_TYPE and WAYLAND_DISPLAY (a Wayland session: the notice, and no X input even
+// where DISPLAY is set). No arguments are read.
 //
 // Session bus: the well-known name io.github.quadrune.Quadrune, owned without queueing
 // (a second copy on the same bus exits at once with code 0 and one stderr line); the item
@@ -120,13 +121,16 @@ bool WaylandSession()
     return type != nullptr && std::strcmp(type, "wayland") == 0;
 }
 
+// On a Wayland session an X display (XWayland) hears only what goes to X windows: the
+// game listens to none of it, so steering is the icon's everywhere, as the notice says.
 void StartInput()
 {
-    const bool xInput = StartX11Input();
     const char* wayland = std::getenv("WAYLAND_DISPLAY");
-    if (WaylandSession() || (!xInput && wayland != nullptr && wayland[0] != '\0'))
+    if (WaylandSession() || (wayland != nullptr && wayland[0] != '\0')) {
         TellUser(WAYLAND_NOTICE);
-    else if (!xInput)
+        return;
+    }
+    if (!StartX11Input())
         TellUser(NO_X_INPUT_NOTICE);
 }
 
@@ -157,6 +161,8 @@ void QuitGame()
 int main()
 {
     umask(077);
+    // The desktop file's name: the boxes' WM_CLASS and Wayland app id follow it.
+    g_set_prgname(INSTANCE_NAME);
     LoadAppTexts();
     PlaceScoreFile();
     GError* error = nullptr;

@@ -39,6 +39,14 @@ char Hue(Colour c)
     return '?';
 }
 
+// The side panel's silver within what smoothing leaves of a cell's inside; a panel's own
+// light greys (handles, frames) are further off.
+bool NearSilver(Colour c)
+{
+    const auto near = [](uint8_t v) { return v >= COLOUR_SILVER.r - 4 && v <= COLOUR_SILVER.r + 4; };
+    return near(c.r) && near(c.g) && near(c.b);
+}
+
 Colour CellAtPicture(const TrayPicture& cells, int x, int y)
 {
     return cells.colour[x + PICTURE_SIZE * y];
@@ -48,30 +56,33 @@ Colour CellAtPicture(const TrayPicture& cells, int x, int y)
 
 bool FindIcon(const ScreenImage& before, const ScreenImage& now, const ScreenRect& area, ScreenRect* icon)
 {
-    int left = area.x + area.width, right = -1, top = area.y + area.height, bottom = -1;
+    // The side panel's right edge column is silver from top to bottom: the rightmost
+    // column of new silver at least a picture tall is the icon's right edge and height.
+    for (int x = area.x + area.width - 1; x >= area.x; x--) {
+        int top = -1, bottom = -1, count = 0;
+        for (int y = area.y; y < area.y + area.height; y++)
+            if (before.At(x, y) != now.At(x, y) && NearSilver(ColourOf(now.At(x, y)))) {
+                if (top < 0)
+                    top = y;
+                bottom = y;
+                count++;
+            }
+        const int size = bottom - top + 1;
+        if (count < PICTURE_SIZE || count * 4 < size * 3)
+            continue;
+        *icon = ScreenRect{x - size + 1, top, size, size};
+        return icon->x >= 0;
+    }
+    return false;
+}
+
+bool AreaChanged(const ScreenImage& before, const ScreenImage& now, const ScreenRect& area)
+{
     for (int y = area.y; y < area.y + area.height; y++)
         for (int x = area.x; x < area.x + area.width; x++)
-            if (before.At(x, y) != now.At(x, y)) {
-                left = std::min(left, x);
-                right = std::max(right, x);
-                top = std::min(top, y);
-                bottom = std::max(bottom, y);
-            }
-    if (right < 0)
-        return false;
-    // Either side may match the panel behind it: the black well a black panel, the silver
-    // side a grey one. The height is always whole, so the side that reads as the game wins.
-    const int size = bottom - top + 1;
-    if (size < PICTURE_SIZE)
-        return false;
-    const ScreenRect fromLeft{left, top, size, size};
-    const ScreenRect fromRight{right - size + 1, top, size, size};
-    *icon = fromLeft;
-    if (fromRight.x >= 0 && fromLeft.x + size > now.width)
-        *icon = fromRight;
-    else if (fromRight.x >= 0 && !ShowsGame(CellsOf(now, fromLeft)) && ShowsGame(CellsOf(now, fromRight)))
-        *icon = fromRight;
-    return icon->x + size <= now.width;
+            if (before.At(x, y) != now.At(x, y))
+                return true;
+    return false;
 }
 
 TrayPicture CellsOf(const ScreenImage& image, const ScreenRect& icon)
@@ -112,16 +123,19 @@ std::string CellFault(const ScreenImage& image, const ScreenRect& icon)
 
 bool ShowsGame(const TrayPicture& cells)
 {
-    int panel = 0;
+    int panel = 0, unclear = 0;
     for (int y = 0; y < PICTURE_SIZE; y++)
         for (int x = 0; x < PICTURE_SIZE; x++) {
             const char hue = Hue(CellAtPicture(cells, x, y));
-            if (x < 10 && hue != '.' && hue != 'W' && hue != 'y' && hue != 'r')
+            if (x < 10 && hue == '?')
+                unclear++;
+            else if (x < 10 && hue != '.' && hue != 'W' && hue != 'y' && hue != 'r')
                 return false;
             if (x >= 10 && (hue == 's' || hue == 'g'))
                 panel++;
         }
-    return panel * 2 >= 6 * PICTURE_SIZE;
+    // A smoothing host blends the piece's edges into the well: a few cells read as neither.
+    return unclear <= 16 && panel * 2 >= 6 * PICTURE_SIZE;
 }
 
 bool ShowsPause(const TrayPicture& cells)

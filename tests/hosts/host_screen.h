@@ -7,9 +7,12 @@
 #include "picture/picture.h"
 #include "tests/hosts/host_driver.h"
 
-// The square the icon takes in `area`: the box of the pixels that differ from `before`
-// (the same area before the game started), as tall as the icon. False when nothing changed.
+// The square the icon takes in `area`, found by the silver of its side panel among the
+// pixels that differ from `before` (the screen before the game started). False when no
+// such silver is there.
 bool FindIcon(const ScreenImage& before, const ScreenImage& now, const ScreenRect& area, ScreenRect* icon);
+// Whether anything in `area` differs.
+bool AreaChanged(const ScreenImage& before, const ScreenImage& now, const ScreenRect& area);
 
 // The icon's 16 x 16 cells, each the colour at its block's centre, all opaque. Hosts add
 // hover and opacity effects, so this is for reading the game; exactness is CellFault's.

@@ -11,6 +11,8 @@ struct HostRow {
 
 const HostRow HOSTS[] = {
     {"lxqt-panel", MakeLxqtPanel},
+    {"mate-panel", MakeMatePanel},
+    {"xfce4-panel", MakeXfcePanel},
 };
 
 } // namespace

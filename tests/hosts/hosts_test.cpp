@@ -4,6 +4,7 @@
 #include <gio/gio.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <iostream>
 #include <memory>
 #include <set>
@@ -42,6 +43,39 @@ void StopRunningHost()
     running = RunningHost{};
 }
 
+// The screen once two readings a moment apart agree: a host paints for a while after it
+// says it is ready.
+std::string SettledScreen(HostDriver* driver, ScreenImage* image)
+{
+    driver->PointerAway();
+    ScreenImage previous;
+    std::string fault = driver->ReadScreen(&previous);
+    const long long end = NowMs() + EMPTY_TRAY_WAIT;
+    while (fault.empty() && NowMs() < end) {
+        SleepMs(SETTLE);
+        fault = driver->ReadScreen(image);
+        if (fault.empty() && image->pixels == previous.pixels)
+            return "";
+        previous = *image;
+    }
+    return fault.empty() ? "the screen never held still" : fault;
+}
+
+// The screen as a PPM picture, for looking at a failure.
+void SaveScreen(const ScreenImage& image, const std::string& path)
+{
+    FILE* file = std::fopen(path.c_str(), "wb");
+    if (file == nullptr)
+        return;
+    std::fprintf(file, "P6\n%d %d\n255\n", image.width, image.height);
+    for (uint32_t pixel : image.pixels) {
+        const unsigned char rgb[3] = {static_cast<unsigned char>(pixel >> 16), static_cast<unsigned char>(pixel >> 8),
+                                      static_cast<unsigned char>(pixel)};
+        std::fwrite(rgb, 1, 3, file);
+    }
+    std::fclose(file);
+}
+
 class HostsTest : public ::testing::TestWithParam<std::string> {
 protected:
     static void TearDownTestSuite() { StopRunningHost(); }
@@ -59,10 +93,8 @@ protected:
                 running.startFault = running.driver->Start(HOST_START_WAIT);
                 std::cout << "host " << GetParam() << " " << running.driver->Version() << ": ready in "
                           << NowMs() - start << " ms\n";
-                running.driver->PointerAway();
-                SleepMs(SETTLE);
                 if (running.startFault.empty())
-                    running.startFault = running.driver->ReadScreen(&running.emptyTray);
+                    running.startFault = SettledScreen(running.driver.get(), &running.emptyTray);
             }
         }
         ASSERT_EQ(running.startFault, "") << GetParam() << " could not start";
@@ -71,6 +103,12 @@ protected:
 
     void TearDown() override
     {
+        if (host != nullptr && HasFailure()) {
+            std::string path = std::string("hosts-") + ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".ppm";
+            std::replace(path.begin(), path.end(), '/', '-');
+            SaveScreen(Screen(), path);
+            std::cout << "the screen at the end: " << path << "\n";
+        }
         game.Stop();
         // A menu or box left open would take the next case's input.
         if (host != nullptr && HasFailure())
@@ -121,10 +159,23 @@ protected:
         const long long end = NowMs() + GAME_START_WAIT;
         while (NowMs() < end && game.Running()) {
             *first = Screen();
-            if (FindIcon(before, *first, host->TrayArea(), &icon))
+            if (AreaChanged(before, *first, host->TrayArea()))
                 return true;
             SleepMs(SCREEN_POLL);
         }
+        return false;
+    }
+
+    // The icon on a screen where the game's picture is shown, once it is.
+    bool WaitForIcon(ScreenImage* now)
+    {
+        const long long end = NowMs() + GAME_START_WAIT;
+        do {
+            *now = Screen();
+            if (FindIcon(before, *now, host->TrayArea(), &icon))
+                return true;
+            SleepMs(SCREEN_POLL);
+        } while (NowMs() < end && game.Running());
         return false;
     }
 
@@ -144,10 +195,10 @@ protected:
     // The game started and its picture on the screen, where the icon is known.
     void LaunchAndShowGame()
     {
-        LaunchGame();
-        ScreenImage first;
-        ASSERT_TRUE(WaitForFirstDrawing(&first)) << "the host drew nothing for the game; its errors: "
-                                                 << Tail(game.Lines());
+        ASSERT_NO_FATAL_FAILURE(LaunchGame());
+        ScreenImage shown;
+        ASSERT_TRUE(WaitForIcon(&shown)) << "the host showed no game picture; the game's last lines: "
+                                         << Tail(game.Lines());
         TrayPicture cells;
         ASSERT_TRUE(WaitForCells(ShowsGame, GAME_START_WAIT, &cells)) << CellsText(cells);
     }
@@ -229,9 +280,14 @@ std::vector<std::string> MenuLabels(const std::string& busAddress, pid_t game)
 // slot that differs from the panel, nor a placeholder.
 TEST_P(HostsTest, FirstPictureIsTheGame)
 {
-    LaunchGame();
+    ASSERT_NO_FATAL_FAILURE(LaunchGame());
     ScreenImage first;
     ASSERT_TRUE(WaitForFirstDrawing(&first)) << "the host drew nothing for the game";
+    if (!FindIcon(before, first, host->TrayArea(), &icon)) {
+        SaveScreen(first, "hosts-first-drawing-" + GetParam() + ".ppm");
+        FAIL() << "the host's first drawing for the game is not its picture (no side panel of the game's "
+                  "silver): hosts-first-drawing-" << GetParam() << ".ppm";
+    }
     const TrayPicture cells = CellsOf(first, icon);
     EXPECT_TRUE(ShowsGame(cells)) << "first drawing at (" << icon.x << ", " << icon.y << "), "
                                   << icon.width << " px:\n" << CellsText(cells);
@@ -241,7 +297,7 @@ TEST_P(HostsTest, FirstPictureIsTheGame)
 // own colour: nothing scaled in between, no blended edges.
 TEST_P(HostsTest, EveryCellIsASolidBlock)
 {
-    LaunchAndShowGame();
+    ASSERT_NO_FATAL_FAILURE(LaunchAndShowGame());
     std::cout << "host " << GetParam() << " draws the icon at " << icon.width << " px\n";
     RecordProperty("icon_size", icon.width);
     // Two equal readings in a row: a frame caught while the host repaints is no verdict.
@@ -263,7 +319,7 @@ TEST_P(HostsTest, EveryCellIsASolidBlock)
 // whatever sign the host gives the delta.
 TEST_P(HostsTest, WheelMovesOneColumn)
 {
-    LaunchAndShowGame();
+    ASSERT_NO_FATAL_FAILURE(LaunchAndShowGame());
     // On X11 the game also follows the pointer to the tray's band: let it arrive first.
     host->Wheel(WheelTurn::Up, IconCentreX(), IconCentreY());
     SleepMs(1500);
@@ -307,7 +363,7 @@ TEST_P(HostsTest, WheelMovesOneColumn)
 // A left click pauses (the icon shows the paused picture) and a second one resumes.
 TEST_P(HostsTest, LeftClickPausesAndResumes)
 {
-    LaunchAndShowGame();
+    ASSERT_NO_FATAL_FAILURE(LaunchAndShowGame());
     TrayPicture cells;
     host->Click(HostButton::Left, IconCentreX(), IconCentreY());
     EXPECT_TRUE(WaitForCells(ShowsPause, AT_ONCE, &cells)) << "not paused:\n" << CellsText(cells);
@@ -319,7 +375,7 @@ TEST_P(HostsTest, LeftClickPausesAndResumes)
 // case waits for another.
 TEST_P(HostsTest, MiddleClickTurns)
 {
-    LaunchAndShowGame();
+    ASSERT_NO_FATAL_FAILURE(LaunchAndShowGame());
     const std::set<std::pair<int, int>> square = {{0, 0}, {1, 0}, {0, 1}, {1, 1}};
     TrayPicture was;
     ASSERT_TRUE(WaitForCells([&](const TrayPicture& c) { return PieceShape(c).size() == 4 && PieceShape(c) != square; },
@@ -337,7 +393,7 @@ TEST_P(HostsTest, MiddleClickTurns)
 // asks the close question, and Yes ends the game.
 TEST_P(HostsTest, MenuPausesAndCloses)
 {
-    LaunchAndShowGame();
+    ASSERT_NO_FATAL_FAILURE(LaunchAndShowGame());
     EXPECT_EQ(MenuLabels(host->BusAddress(), game.Id()), (std::vector<std::string>{"Pause", "Close Quadrune…"}));
     ASSERT_EQ(host->ChooseMenuEntry(IconCentreX(), IconCentreY(), 0), "");
     TrayPicture cells;

@@ -169,6 +169,52 @@ std::string X11HostDriver::StartProgram(const std::vector<std::string>& argv,
     return "";
 }
 
+std::string X11HostDriver::AddBusServices(const std::vector<std::string>& serviceFiles,
+                                          const std::vector<std::string>& changes)
+{
+    const std::filesystem::path folder = session.Folder() + "/bus-services/dbus-1/services";
+    std::error_code error;
+    std::filesystem::create_directories(folder, error);
+    for (const std::string& file : serviceFiles) {
+        std::filesystem::copy_file(file, folder / std::filesystem::path(file).filename(),
+                                   std::filesystem::copy_options::overwrite_existing, error);
+        if (error)
+            return "cannot copy " + file + ": " + error.message();
+    }
+    GDBusConnection* bus = g_dbus_connection_new_for_address_sync(
+        session.BusAddress().c_str(),
+        static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
+                                          G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
+        nullptr, nullptr, nullptr);
+    if (bus == nullptr)
+        return "cannot connect to the session bus";
+    GVariantBuilder variables;
+    g_variant_builder_init(&variables, G_VARIANT_TYPE("a{ss}"));
+    for (const std::string& entry : session.ProgramEnvironment(changes)) {
+        const size_t equals = entry.find('=');
+        if (equals != std::string::npos)
+            g_variant_builder_add(&variables, "{ss}", entry.substr(0, equals).c_str(),
+                                  entry.substr(equals + 1).c_str());
+    }
+    std::string fault;
+    for (const char* method : {"UpdateActivationEnvironment", "ReloadConfig"}) {
+        GError* callError = nullptr;
+        GVariant* reply = g_dbus_connection_call_sync(
+            bus, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", method,
+            std::string(method) == "ReloadConfig" ? nullptr : g_variant_new("(a{ss})", &variables),
+            nullptr, G_DBUS_CALL_FLAGS_NONE, 5000, nullptr, &callError);
+        if (reply != nullptr)
+            g_variant_unref(reply);
+        if (callError != nullptr && fault.empty())
+            fault = std::string(method) + ": " + callError->message;
+        if (callError != nullptr)
+            g_error_free(callError);
+    }
+    g_dbus_connection_close_sync(bus, nullptr, nullptr);
+    g_object_unref(bus);
+    return fault;
+}
+
 bool X11HostDriver::ProgramsRunning(std::string* why)
 {
     for (size_t i = 0; i < programs.size(); i++) {

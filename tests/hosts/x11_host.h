@@ -41,6 +41,10 @@ protected:
     std::string StartProgram(const std::vector<std::string>& argv, const std::vector<std::string>& changes = {});
     // A file under the session's own XDG_CONFIG_HOME (e.g. "lxqt/panel.conf"), written whole.
     bool WriteConfigFile(const std::string& relativePath, const std::string& text);
+    // Makes the D-Bus services of these files activatable on the session's bus, started
+    // with the session's environment and `changes` (the bus has none of its own).
+    std::string AddBusServices(const std::vector<std::string>& serviceFiles,
+                               const std::vector<std::string>& changes);
     // Whether the host's programs still run; `why` names the first that ended.
     bool ProgramsRunning(std::string* why);
     const DesktopSession& Session() const { return session; }
@@ -67,3 +71,5 @@ std::string PackageVersion(const std::string& package);
 
 // The X11 hosts (x11_hosts.cpp).
 std::unique_ptr<HostDriver> MakeLxqtPanel();
+std::unique_ptr<HostDriver> MakeMatePanel();
+std::unique_ptr<HostDriver> MakeXfcePanel();
