@@ -89,9 +89,6 @@ void TakeFocus(GtkWidget* dialog)
 
 bool StartDialogs()
 {
-    // The class as the name, not GDK's capitalised copy of it, so that WM_CLASS is the
-    // desktop file's StartupWMClass either way a desktop compares it.
-    gdk_set_program_class(g_get_prgname());
     dialogsReady = gtk_init_check(nullptr, nullptr) != FALSE;
     return dialogsReady;
 }

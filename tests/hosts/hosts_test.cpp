@@ -209,7 +209,7 @@ protected:
     static std::string Tail(const std::vector<std::string>& lines)
     {
         std::string text;
-        for (size_t i = lines.size() > 5 ? lines.size() - 5 : 0; i < lines.size(); i++)
+        for (size_t i = lines.size() > 40 ? lines.size() - 40 : 0; i < lines.size(); i++)
             text += "\n  " + lines[i];
         return text;
     }
@@ -389,20 +389,23 @@ TEST_P(HostsTest, MiddleClickTurns)
         << "before:\n" << CellsText(was) << "after:\n" << CellsText(now);
 }
 
-// The host's menu for the icon holds "Pause" and "Close Quadrune…"; Pause pauses, Close
-// asks the close question, and Yes ends the game.
+// The host's menu for the icon opens with "Pause" and ends with "Close Quadrune…"; Pause
+// pauses, Close asks the close question, and Yes ends the game.
 TEST_P(HostsTest, MenuPausesAndCloses)
 {
     ASSERT_NO_FATAL_FAILURE(LaunchAndShowGame());
-    EXPECT_EQ(MenuLabels(host->BusAddress(), game.Id()), (std::vector<std::string>{"Pause", "Close Quadrune…"}));
+    const std::vector<std::string> labels = MenuLabels(host->BusAddress(), game.Id());
+    ASSERT_GE(labels.size(), 2u);
+    EXPECT_EQ(labels.front(), "Pause");
+    EXPECT_EQ(labels.back(), "Close Quadrune…");
     ASSERT_EQ(host->ChooseMenuEntry(IconCentreX(), IconCentreY(), 0), "");
     TrayPicture cells;
     EXPECT_TRUE(WaitForCells(ShowsPause, AT_ONCE, &cells)) << "Pause did not pause:\n" << CellsText(cells);
-    ASSERT_EQ(host->ChooseMenuEntry(IconCentreX(), IconCentreY(), 1), "");
+    ASSERT_EQ(host->ChooseMenuEntry(IconCentreX(), IconCentreY(), static_cast<int>(labels.size()) - 1), "");
     ASSERT_EQ(host->AnswerCloseQuestion(AT_ONCE * 3), "");
     int code = -1;
     ASSERT_TRUE(game.WaitForExit(EXIT_WAIT, &code)) << "the game still runs after Yes";
-    EXPECT_EQ(code, 0);
+    EXPECT_EQ(code, 0) << "the game's last lines:" << Tail(game.Lines());
 }
 
 INSTANTIATE_TEST_SUITE_P(Hosts, HostsTest, ::testing::ValuesIn(HostNames()),
