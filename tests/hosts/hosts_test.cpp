@@ -82,23 +82,28 @@ protected:
 
     void SetUp() override
     {
-        if (running.name != GetParam()) {
-            StopRunningHost();
-            running.name = GetParam();
-            running.driver = MakeHostDriver(GetParam());
-            if (running.driver == nullptr) {
-                running.startFault = "no driver for " + GetParam();
-            } else {
-                const long long start = NowMs();
-                running.startFault = running.driver->Start(HOST_START_WAIT);
-                std::cout << "host " << GetParam() << " " << running.driver->Version() << ": ready in "
-                          << NowMs() - start << " ms\n";
-                if (running.startFault.empty())
-                    running.startFault = SettledScreen(running.driver.get(), &running.emptyTray);
-            }
-        }
+        if (running.name != GetParam())
+            StartHost();
         ASSERT_EQ(running.startFault, "") << GetParam() << " could not start";
         host = running.driver.get();
+    }
+
+    static void StartHost()
+    {
+        const std::string name = GetParam();
+        StopRunningHost();
+        running.name = name;
+        running.driver = MakeHostDriver(name);
+        if (running.driver == nullptr) {
+            running.startFault = "no driver for " + name;
+            return;
+        }
+        const long long start = NowMs();
+        running.startFault = running.driver->Start(HOST_START_WAIT);
+        std::cout << "host " << name << " " << running.driver->Version() << ": ready in " << NowMs() - start
+                  << " ms\n";
+        if (running.startFault.empty())
+            running.startFault = SettledScreen(running.driver.get(), &running.emptyTray);
     }
 
     void TearDown() override
@@ -148,8 +153,14 @@ protected:
                 break;
             SleepMs(SCREEN_POLL * 4);
         } while (NowMs() < end);
-        ASSERT_TRUE(SameArea(before, running.emptyTray, host->TrayArea()))
-            << "the tray did not return to how it was without the game";
+        // Some hosts keep a trace of an item that has gone (a slot, a moved handle): the
+        // case then starts on a fresh host.
+        if (!SameArea(before, running.emptyTray, host->TrayArea())) {
+            StartHost();
+            ASSERT_EQ(running.startFault, "") << GetParam() << " could not start again";
+            host = running.driver.get();
+            before = running.emptyTray;
+        }
         ASSERT_TRUE(game.Start({QUADRUNE_PROGRAM}, host->GameEnvironment())) << "cannot start the game";
     }
 
