@@ -6,6 +6,7 @@
 #include <strings.h>
 
 #include <cstdlib>
+#include <cstring>
 
 int VirtualKeyOf(unsigned long keysym)
 {
@@ -44,6 +45,23 @@ int ScrollColumns(int delta, const char* orientation)
     if (notches > MAX_SCROLL_COLUMNS)
         notches = MAX_SCROLL_COLUMNS;
     return static_cast<int>(delta < 0 ? -notches : notches);
+}
+
+bool PositiveScrollIsUp(const char* program)
+{
+    if (program != nullptr)
+        for (const ScrollConvention& host : SCROLL_CONVENTIONS)
+            if (std::strcmp(host.program, program) == 0)
+                return host.positiveIsUp;
+    return true;
+}
+
+// The game's own sense: up and left move left, so a host whose positive is up is turned
+// round.
+int HostScrollColumns(const char* program, int delta, const char* orientation)
+{
+    const int notches = ScrollColumns(delta, orientation);
+    return PositiveScrollIsUp(program) ? -notches : notches;
 }
 
 MonitorSpan SpanUnderPointer(int x, int y, const std::vector<MonitorRect>& monitors,
@@ -88,13 +106,24 @@ IconPixmap PixmapOfPicture(const ScaledPicture& picture)
 
 IconPixmap PixmapOfArt(const uint32_t* art, int size, int factor)
 {
-    const int outSize = size * factor;
+    return PixmapOfArtIn(art, size, factor, size * factor);
+}
+
+IconPixmap PixmapOfArtIn(const uint32_t* art, int size, int factor, int outSize)
+{
+    const int enlarged = size * factor;
+    const int border = (outSize - enlarged) / 2;
     const size_t pixels = static_cast<size_t>(outSize) * static_cast<size_t>(outSize);
     IconPixmap pixmap{outSize, std::vector<uint8_t>(pixels * 4)};
     uint8_t* at = pixmap.argb.data();
     for (int y = 0; y < outSize; y++) {
         for (int x = 0; x < outSize; x++, at += 4) {
-            const uint32_t word = art[(y / factor) * size + x / factor];
+            const int ax = x - border, ay = y - border;
+            if (ax < 0 || ay < 0 || ax >= enlarged || ay >= enlarged) {
+                PutArgb(at, false, Colour{0, 0, 0});
+                continue;
+            }
+            const uint32_t word = art[(ay / factor) * size + ax / factor];
             const Colour colour{static_cast<uint8_t>(word >> 16), static_cast<uint8_t>(word >> 8),
                                 static_cast<uint8_t>(word)};
             PutArgb(at, (word >> 24) != 0, colour);

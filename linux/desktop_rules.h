@@ -16,12 +16,34 @@
 int VirtualKeyOf(unsigned long keysym);
 
 // ---- scrolling on the icon ----
-// Columns to move for one Scroll call: hosts that send 120 per notch (Plasma) give
-// delta / 120 notches, the others one notch per call. Up and left are negative, down and
-// right positive. An orientation other than vertical or horizontal (any case) moves nothing.
+// Notches of one Scroll call: hosts that send 120 per notch (Plasma) give delta / 120
+// notches, the others one notch per call, with the delta's sign. An orientation other than
+// vertical or horizontal (any case) moves nothing.
 constexpr int SCROLL_NOTCH = 120;
 constexpr int MAX_SCROLL_COLUMNS = 10;   // the well's width: more could not move further
 int ScrollColumns(int delta, const char* orientation);
+
+// Hosts disagree on the sign of Scroll's delta. Each measured host's program (the
+// executable's file name of the process that sends Scroll) with whether its positive delta
+// means up and left, and where that was measured.
+struct ScrollConvention {
+    const char* program;
+    bool positiveIsUp;
+    const char* measuredOn;
+};
+constexpr ScrollConvention SCROLL_CONVENTIONS[] = {
+    {"plasmashell", true, "KDE Plasma 5.27 (X11: +120 per notch up; Wayland: +180)"},
+    {"lxqt-panel", true, "LXQt panel 1.2.1 (+120 up)"},
+    {"notification-area-applet", true, "MATE panel 1.27 notification area (+1 up)"},
+    {"mate-panel", true, "MATE panel 1.27, the applet in process (+1 up)"},
+    {"gnome-shell", false, "GNOME Shell 43 with the AppIndicator extension 46 (-1 up)"},
+    {"waybar", false, "Waybar 0.9.17 on sway 1.7 (positive down)"},
+};
+// Whether `program`'s positive delta means up; a host not in the table (or null) follows
+// most measured hosts: positive is up.
+bool PositiveScrollIsUp(const char* program);
+// Columns to move for one Scroll call from `program`: left negative, right positive.
+int HostScrollColumns(const char* program, int delta, const char* orientation);
 
 // ---- the pointer's monitor ----
 struct MonitorRect {
@@ -48,11 +70,15 @@ struct IconPixmap {
     int size;
     std::vector<uint8_t> argb;
 };
-constexpr int ICON_SIZES[] = {16, 32, 64};
+// Every size a panel commonly draws its icons at, so that none has to scale the picture
+// and blur its cells: one NewIcon costs the host about 50 KB.
+constexpr int ICON_SIZES[] = {16, 20, 22, 24, 32, 40, 44, 48, 64};
 IconPixmap PixmapOfPicture(const ScaledPicture& picture);
 // `art` holds size x size pixels as 0xAARRGGBB words, alpha 0 or 255; `factor` enlarges
 // every pixel to a factor x factor block.
 IconPixmap PixmapOfArt(const uint32_t* art, int size, int factor);
+// The same, centred on a transparent square of `outSize` pixels (at least size x factor).
+IconPixmap PixmapOfArtIn(const uint32_t* art, int size, int factor, int outSize);
 
 // ---- files ----
 // The folder of the score file: $XDG_DATA_HOME/quadrune when that is an absolute path,

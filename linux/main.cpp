@@ -5,9 +5,9 @@
 // Environment read: DISPLAY (X input and the GTK boxes), DBUS_SESSION_BUS_ADDRESS (the
 // session bus), XDG_DATA_HOME and HOME (the score file, $XDG_DATA_HOME/quadrune/hiscores.dat,
 // by default ~/.local/share/quadrune/hiscores.dat, folder 0700, file 0600),
-// XDG_SESSION_TYPE and WAYLAND_DISPLAY (the Wayland notice). Without DISPLAY and
-// WAYLAND_DISPLAY the program exits with 1 at once: no box could ever open, not even the
-// close question.
+// XDG_SESSION_TYPE and WAYLAND_DISPLAY (a Wayland session: the notice, and no X input even
+// where DISPLAY is set). Without DISPLAY and WAYLAND_DISPLAY the program exits with 1 at
+// once: no box could ever open, not even the close question.
 //
 // Arguments: --help (usage on standard output) and --version ("quadrune <version>") exit
 // with 0, anything else prints the usage on standard error and exits with 2; none of them
@@ -134,13 +134,16 @@ bool WaylandSession()
     return type != nullptr && std::strcmp(type, "wayland") == 0;
 }
 
+// On a Wayland session an X display (XWayland) hears only what goes to X windows: the
+// game listens to none of it, so steering is the icon's everywhere, as the notice says.
 void StartInput()
 {
-    const bool xInput = StartX11Input();
     const char* wayland = std::getenv("WAYLAND_DISPLAY");
-    if (WaylandSession() || (!xInput && wayland != nullptr && wayland[0] != '\0'))
+    if (WaylandSession() || (wayland != nullptr && wayland[0] != '\0')) {
         TellUser(WAYLAND_NOTICE);
-    else if (!xInput)
+        return;
+    }
+    if (!StartX11Input())
         TellUser(NO_X_INPUT_NOTICE);
 }
 
@@ -189,6 +192,8 @@ int main(int argc, char** argv)
         return 1;
     }
     umask(077);
+    // The desktop file's name: the boxes' WM_CLASS and Wayland app id follow it.
+    g_set_prgname(INSTANCE_NAME);
     LoadAppTexts();
     PlaceScoreFile();
     GError* error = nullptr;

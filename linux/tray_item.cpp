@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <iterator>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,8 @@ constexpr char WATCHER_NAME[] = "org.kde.StatusNotifierWatcher";
 constexpr char WATCHER_PATH[] = "/StatusNotifierWatcher";
 constexpr char NOTIFY_NAME[] = "org.freedesktop.Notifications";
 constexpr char NOTIFY_PATH[] = "/org/freedesktop/Notifications";
+
+constexpr gint32 NOTICE_EXPIRES_MS = 10000;
 
 constexpr char NO_TRAY_NOTICE[] =
     "this desktop shows no tray icons (nothing owns org.kde.StatusNotifierWatcher "
@@ -137,8 +140,44 @@ GVariant* OnGetItemProperty(GDBusConnection*, const char*, const char*, const ch
     return value;
 }
 
-void OnItemMethod(GDBusConnection*, const char*, const char*, const char*, const char* method,
-                  GVariant* parameters, GDBusMethodInvocation* invocation, gpointer)
+// The executable's file name of the process behind a bus name: the host that calls us.
+// Asked once per caller; "" when the bus or /proc does not tell.
+std::string ProgramOf(GDBusConnection* connection, const char* sender)
+{
+    static std::map<std::string, std::string> known;
+    if (sender == nullptr)
+        return "";
+    auto found = known.find(sender);
+    if (found != known.end())
+        return found->second;
+    std::string program;
+    GVariant* reply = g_dbus_connection_call_sync(
+        connection, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
+        "GetConnectionUnixProcessID", g_variant_new("(s)", sender), G_VARIANT_TYPE("(u)"),
+        G_DBUS_CALL_FLAGS_NONE, 1000, nullptr, nullptr);
+    if (reply != nullptr) {
+        guint32 pid = 0;
+        g_variant_get(reply, "(u)", &pid);
+        g_variant_unref(reply);
+        const std::string proc = "/proc/" + std::to_string(pid);
+        gchar* exe = g_file_read_link((proc + "/exe").c_str(), nullptr);
+        gchar* comm = nullptr;
+        if (exe != nullptr) {
+            gchar* base = g_path_get_basename(exe);
+            program = base;
+            g_free(base);
+        } else if (g_file_get_contents((proc + "/comm").c_str(), &comm, nullptr, nullptr)) {
+            program = g_strstrip(comm);
+        }
+        g_free(exe);
+        g_free(comm);
+    }
+    known.emplace(sender, program);
+    return program;
+}
+
+void OnItemMethod(GDBusConnection* connection, const char* sender, const char*, const char*,
+                  const char* method, GVariant* parameters, GDBusMethodInvocation* invocation, gpointer)
 {
     const std::string name(method);
     if (name == "Activate") {
@@ -151,7 +190,7 @@ void OnItemMethod(GDBusConnection*, const char*, const char*, const char*, const
         gint32 delta = 0;
         const char* orientation = nullptr;
         g_variant_get(parameters, "(i&s)", &delta, &orientation);
-        const int columns = ScrollColumns(delta, orientation);
+        const int columns = HostScrollColumns(ProgramOf(connection, sender).c_str(), delta, orientation);
         if (columns != 0)
             QueueItemAction(ItemAction::Scroll, columns);
     }
@@ -227,11 +266,33 @@ bool SamePicture(const TrayPicture& a, const TrayPicture& b)
            std::equal(std::begin(a.opaque), std::end(a.opaque), std::begin(b.opaque));
 }
 
+struct PausedArt {
+    const uint32_t* pixels;
+    int size;
+};
+const PausedArt PAUSED_ARTS[] = {
+    {PAUSED_ART_16, PAUSED_ART_16_SIZE}, {PAUSED_ART_20, PAUSED_ART_20_SIZE},
+    {PAUSED_ART_24, PAUSED_ART_24_SIZE}, {PAUSED_ART_32, PAUSED_ART_32_SIZE},
+    {PAUSED_ART_40, PAUSED_ART_40_SIZE}, {PAUSED_ART_48, PAUSED_ART_48_SIZE},
+};
+
+// Each size from the art that, enlarged by a whole factor, covers most of it, centred:
+// 22 is the 20 px art with a pixel of border, 64 the 32 px art doubled.
+IconPixmap PausedIcon(int size)
+{
+    const PausedArt* best = &PAUSED_ARTS[0];
+    for (const PausedArt& art : PAUSED_ARTS)
+        if (art.size <= size && (size / art.size) * art.size >= (size / best->size) * best->size)
+            best = &art;
+    return PixmapOfArtIn(best->pixels, best->size, size / best->size, size);
+}
+
 std::vector<IconPixmap> PausedIcons()
 {
-    return {PixmapOfArt(PAUSED_ART_16, PAUSED_ART_16_SIZE, 1),
-            PixmapOfArt(PAUSED_ART_32, PAUSED_ART_32_SIZE, 1),
-            PixmapOfArt(PAUSED_ART_32, PAUSED_ART_32_SIZE, 2)};
+    std::vector<IconPixmap> icons;
+    for (int size : ICON_SIZES)
+        icons.push_back(PausedIcon(size));
+    return icons;
 }
 
 std::vector<IconPixmap> GameIcons(const TrayPicture& picture)
@@ -294,12 +355,16 @@ void TellUser(const char* text)
     if (!body.empty())
         body[0] = static_cast<char>(g_ascii_toupper(body[0]));
     const char* const noActions[] = {nullptr};
+    // Transient and expiring: a notice of each start would otherwise stay in the server's
+    // list. Replacing the last start's notice would need its id kept across starts; the
+    // protocol's replaces_id only holds within one connection's run.
     GVariantBuilder hints;
     g_variant_builder_init(&hints, G_VARIANT_TYPE("a{sv}"));
+    g_variant_builder_add(&hints, "{sv}", "transient", g_variant_new_boolean(TRUE));
     // No reply is awaited: without a notification service the call simply fails.
     g_dbus_connection_call(itemConnection, NOTIFY_NAME, NOTIFY_PATH, NOTIFY_NAME, "Notify",
                            g_variant_new("(susss^asa{sv}i)", "Quadrune", 0u, "", "Quadrune",
-                                         body.c_str(), noActions, &hints, -1),
+                                         body.c_str(), noActions, &hints, NOTICE_EXPIRES_MS),
                            nullptr, G_DBUS_CALL_FLAGS_NONE, -1, nullptr, nullptr, nullptr);
 }
 

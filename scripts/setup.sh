@@ -34,6 +34,9 @@ TEST_PACKAGES=(
     imagemagick icoutils nsis
     # checks of the Linux package
     desktop-file-utils appstream lintian dpkg-dev fakeroot
+    # real panels for the hosts tests (tests/hosts), each run headless: LXQt's panel, MATE's
+    # panel with its notification area, XFCE's panel with xfconf for its settings
+    lxqt-panel mate-panel xfce4-panel xfconf
 )
 
 case ${1:-test} in

@@ -2,6 +2,9 @@
 // icon pixmaps, the score file's folder and the login entry.
 #include <gtest/gtest.h>
 
+#include <set>
+#include <string>
+
 #include <X11/keysym.h>
 
 #include <climits>
@@ -72,6 +75,62 @@ TEST(DesktopRules, ScrollNotchesAreCountedInEitherHostsUnits)
     }
 }
 
+// Each measured host's sign, and an unknown host with most of them: up and left always
+// move left, down and right move right.
+TEST(DesktopRules, EveryHostsWheelMovesTheSameWay)
+{
+    struct HostCase {
+        const char* host;
+        int delta;
+        const char* orientation;
+        int columns;
+    };
+    const HostCase cases[] = {
+        {"plasmashell", 120, "Vertical", -1},          // one notch up
+        {"plasmashell", -120, "Vertical", 1},          // down
+        {"plasmashell", 120, "Horizontal", -1},        // left
+        {"plasmashell", 180, "Vertical", -1},          // a notch on Wayland
+        {"plasmashell", -360, "Vertical", 3},
+        {"lxqt-panel", 120, "vertical", -1},
+        {"lxqt-panel", -120, "horizontal", 1},
+        {"notification-area-applet", 1, "vertical", -1},
+        {"notification-area-applet", -1, "vertical", 1},
+        {"mate-panel", 1, "horizontal", -1},
+        {"gnome-shell", -1, "vertical", -1},          // up
+        {"gnome-shell", 1, "vertical", 1},
+        {"gnome-shell", -1, "horizontal", -1},
+        {"waybar", -1, "vertical", -1},
+        {"waybar", 1, "horizontal", 1},
+        {"an-unknown-panel", 120, "vertical", -1},
+        {"an-unknown-panel", -1, "vertical", 1},
+        {"", 1, "vertical", -1},
+        {nullptr, -120, "vertical", 1},
+        {"gnome-shell", 0, "vertical", 0},
+        {"gnome-shell", 1, "diagonal", 0},
+        {"plasmashell", 120, nullptr, 0},
+        {"waybar", INT_MIN, "vertical", -10},
+        {"plasmashell", INT_MIN, "vertical", 10},
+        // The program's file name as a whole: no prefix of it counts.
+        {"gnome-shell-calendar-server", 1, "vertical", -1},
+    };
+    for (const HostCase& c : cases) {
+        SCOPED_TRACE(std::string(c.host != nullptr ? c.host : "(none)") + " " + std::to_string(c.delta) + " " +
+                     (c.orientation != nullptr ? c.orientation : "(none)"));
+        EXPECT_EQ(HostScrollColumns(c.host, c.delta, c.orientation), c.columns);
+    }
+}
+
+// Every host in the table says where it was measured, and no program is there twice.
+TEST(DesktopRules, TheScrollTableNamesEachHostOnce)
+{
+    std::set<std::string> programs;
+    for (const ScrollConvention& host : SCROLL_CONVENTIONS) {
+        SCOPED_TRACE(host.program);
+        EXPECT_TRUE(programs.insert(host.program).second);
+        EXPECT_NE(std::string(host.measuredOn), "");
+    }
+}
+
 TEST(DesktopRules, ThePointersMonitorGivesTheBands)
 {
     const std::vector<MonitorRect> sideBySide = {{0, 0, 1024, 768}, {1024, 0, 1920, 1080}};
@@ -135,6 +194,41 @@ TEST(DesktopRules, ArtIsEnlargedInWholeBlocks)
             EXPECT_EQ(pixel(x + 2, y + 2), lime);
         }
     }
+}
+
+// Art smaller than the size asked for is centred on transparent pixels, whole blocks kept.
+TEST(DesktopRules, ArtIsCentredInALargerSquare)
+{
+    const uint32_t art[4] = {0xFFFF0000u, 0x00123456u, 0xFF800000u, 0xFF00FF00u};
+    const IconPixmap pixmap = PixmapOfArtIn(art, 2, 2, 6);
+    ASSERT_EQ(pixmap.size, 6);
+    ASSERT_EQ(pixmap.argb.size(), 144u);
+    std::string picture;
+    for (int y = 0; y < 6; y++) {
+        for (int x = 0; x < 6; x++) {
+            const size_t at = static_cast<size_t>(4 * (x + 6 * y));
+            const uint8_t a = pixmap.argb[at], r = pixmap.argb[at + 1], g = pixmap.argb[at + 2];
+            picture += a == 0 ? (r | g | pixmap.argb[at + 3] ? '!' : '.') : r == 255 ? 'R' : r == 128 ? 'M' : g == 255 ? 'G' : '?';
+        }
+        picture += '\n';
+    }
+    EXPECT_EQ(picture, "......\n"
+                       ".RR...\n"
+                       ".RR...\n"
+                       ".MMGG.\n"
+                       ".MMGG.\n"
+                       "......\n");
+}
+
+// The pixmaps the item offers: every size panels commonly draw, about 50 KB in all.
+TEST(DesktopRules, TheItemOffersEveryCommonPanelSizeWithinFiftyKilobytes)
+{
+    const std::vector<int> sizes(std::begin(ICON_SIZES), std::end(ICON_SIZES));
+    EXPECT_EQ(sizes, (std::vector<int>{16, 20, 22, 24, 32, 40, 44, 48, 64}));
+    size_t bytes = 0;
+    for (int size : ICON_SIZES)
+        bytes += static_cast<size_t>(size) * static_cast<size_t>(size) * 4;
+    EXPECT_LE(bytes, 51u * 1024u);
 }
 
 TEST(DesktopRules, TheScoreFolderFollowsXdgDataHome)

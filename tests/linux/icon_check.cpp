@@ -189,11 +189,16 @@ std::string ReadingFault(const IconReading& reading)
 }
 
 // The paused icon as the item must send it: each size from the art drawn for it, or from
-// the largest smaller art in whole blocks.
+// the art that fills most of it in whole blocks, centred on transparent pixels.
 IconPixmap PausedPixmap(int size)
 {
-    const int artSize = size >= 32 ? 32 : 16;
+    const int artSizes[] = {16, 20, 24, 32, 40, 48};
+    int artSize = 16;
+    for (int candidate : artSizes)
+        if (candidate <= size && (size / candidate) * candidate >= (size / artSize) * artSize)
+            artSize = candidate;
     const int factor = size / artSize;
+    const int border = (size - artSize * factor) / 2;
     std::vector<Colour> colours;
     std::vector<bool> opaque;
     ScaledPicture scaled{size, std::vector<Colour>(static_cast<size_t>(size * size)),
@@ -201,9 +206,9 @@ IconPixmap PausedPixmap(int size)
     const std::string art = std::string(QUADRUNE_ICON_ART_DIR) + "/paused-" + std::to_string(artSize) + ".txt";
     if (!ReadArt(art, artSize, &colours, &opaque))
         return IconPixmap{};
-    for (int y = 0; y < size; y++) {
-        for (int x = 0; x < size; x++) {
-            const size_t from = static_cast<size_t>(x / factor + artSize * (y / factor));
+    for (int y = border; y < border + artSize * factor; y++) {
+        for (int x = border; x < border + artSize * factor; x++) {
+            const size_t from = static_cast<size_t>((x - border) / factor + artSize * ((y - border) / factor));
             const size_t to = static_cast<size_t>(x + size * y);
             scaled.colour[to] = colours[from];
             scaled.opaque[to] = opaque[from];
@@ -218,8 +223,7 @@ std::string PausedFault(const IconReading& reading)
     if (reading.pixmaps.size() != std::size(ICON_SIZES))
         fault << reading.pixmaps.size() << " pixmaps; ";
     for (int size : ICON_SIZES) {
-        static const IconPixmap expected[] = {PausedPixmap(16), PausedPixmap(32), PausedPixmap(64)};
-        const IconPixmap& want = expected[size == 16 ? 0 : size == 32 ? 1 : 2];
+        const IconPixmap want = PausedPixmap(size);
         const IconPixmap* pixmap = PixmapOfSize(reading, size);
         if (want.bytes.empty())
             fault << "no art for " << size << " px; ";

@@ -9,7 +9,8 @@
 #include "tests/linux/tray_host.h"
 #include "tests/tray/picture_text.h"
 
-constexpr int ICON_SIZES[] = {16, 32, 64};
+// Every size the item must offer, each in whole cells.
+constexpr int ICON_SIZES[] = {16, 20, 22, 24, 32, 40, 44, 48, 64};
 
 // "" when the pixmap is square, whole, ARGB32 with alpha only 0 or 255 and RGB 0 where
 // alpha is 0; otherwise what is wrong.
@@ -25,8 +26,9 @@ IconPixmap PixmapFrom(const ScaledPicture& scaled);
 
 // The paused icon's pixmap of `size` as the item must send it.
 IconPixmap PausedPixmap(int size);
-// "" when the reading is the paused icon: at 16 and 32 px the art of icons/ for that size,
-// at 64 px the 32 px art in 2 x 2 blocks.
+// "" when the reading is the paused icon: where icons/ has art of that size, that art;
+// elsewhere the art that covers most of it in whole blocks, centred (22: the 20 px art and
+// a pixel of border; 44: the 40 px art; 64: the 32 px art in 2 x 2 blocks).
 std::string PausedFault(const IconReading& reading);
 bool IsPaused(const IconReading& reading);
 

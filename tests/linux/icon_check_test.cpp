@@ -2,6 +2,8 @@
 // under transparency, sizes not in whole cells, pictures no game state paints.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <random>
 
 #include "core/board.h"
@@ -117,13 +119,21 @@ TEST_F(IconCheck, ThePausedIconIsTheArtAndNothingElse)
 
     // The 64 px icon drawn from the 16 px art is not the one drawn from the 32 px art.
     IconReading coarse = paused;
+    ASSERT_EQ(coarse.pixmaps.back().width, 64);
     const IconPixmap small = PausedPixmap(16);
     for (int i = 0; i < 64 * 64; i++) {
         const size_t from = static_cast<size_t>(4 * ((i % 64) / 4 + 16 * (i / 64 / 4)));
         for (size_t b = 0; b < 4; b++)
-            coarse.pixmaps[2].bytes[4 * static_cast<size_t>(i) + b] = small.bytes[from + b];
+            coarse.pixmaps.back().bytes[4 * static_cast<size_t>(i) + b] = small.bytes[from + b];
     }
     EXPECT_NE(PausedFault(coarse), "");
+
+    // 22 px is the 20 px art inside one pixel of transparent border, not the art stretched.
+    IconReading stretched = paused;
+    for (IconPixmap& pixmap : stretched.pixmaps)
+        if (pixmap.width == 22)
+            std::rotate(pixmap.bytes.begin(), pixmap.bytes.begin() + 4 * 23, pixmap.bytes.end());
+    EXPECT_NE(PausedFault(stretched), "");
 
     EXPECT_FALSE(IsPaused(ReadingOfGame()));
     EXPECT_FALSE(IsPaused(IconReading{}));

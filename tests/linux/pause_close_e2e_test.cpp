@@ -160,16 +160,17 @@ TEST_F(Steering, ScrollMovesOneColumnPerNotchInBothOrientations)
         const char* orientation;
         int anchor;   // after the call
     };
-    // Plasma sends 120 per notch with capitalised names, the other hosts small deltas in
-    // lower case; down and right move right, up and left move left.
+    // The test's own panel is no host the game knows, so it gets the sign most measured
+    // hosts use: a positive delta is up or left and moves left. 120 per notch with
+    // capitalised names as Plasma sends them, or small lower-case deltas.
     const ScrollCase cases[] = {
-        {"one notch down, Plasma", 120, "Vertical", 6},
-        {"one notch up, Plasma", -120, "Vertical", 5},
-        {"two notches left, Plasma", -240, "Horizontal", 3},
-        {"one step right, lower case", 1, "horizontal", 4},
-        {"one step down, lower case", 1, "vertical", 5},
-        {"one step up, any case", -1, "VERTICAL", 4},
-        {"an unknown orientation", 120, "diagonal", 4},
+        {"one notch up, Plasma's units", 120, "Vertical", 4},
+        {"one notch down, Plasma's units", -120, "Vertical", 5},
+        {"two notches right, Plasma's units", -240, "Horizontal", 7},
+        {"one step left, lower case", 1, "horizontal", 6},
+        {"one step up, lower case", 1, "vertical", 5},
+        {"one step down, any case", -1, "VERTICAL", 6},
+        {"an unknown orientation", 120, "diagonal", 6},
     };
     IconReading reading = LaunchAndWaitForFirstPicture();
     ASSERT_TRUE(IsFlatBar(reading, 5, 0)) << Describe(reading);

@@ -439,10 +439,16 @@ void TrayHost::OnNotificationsMethod(GDBusConnection*, const char*, const char*,
     if (g_strcmp0(method, "Notify") == 0) {
         const char *appName, *icon, *summary, *body;
         guint32 replaces;
+        GVariant* hints = nullptr;
+        gint32 expires = 0;
         g_variant_get(parameters, "(&su&s&s&s@as@a{sv}i)", &appName, &replaces, &icon, &summary, &body, nullptr,
-                      nullptr, nullptr);
+                      &hints, &expires);
+        gboolean transient = FALSE;
+        const bool hasTransient = g_variant_lookup(hints, "transient", "b", &transient);
+        g_variant_unref(hints);
         std::lock_guard<std::mutex> guard(self->lock);
-        self->notifications.push_back(Notification{appName, summary, body});
+        self->notifications.push_back(
+            Notification{appName, summary, body, replaces, expires, hasTransient && transient});
         self->changed.notify_all();
         g_dbus_method_invocation_return_value(
             invocation, g_variant_new("(u)", static_cast<guint32>(self->notifications.size())));

@@ -44,6 +44,9 @@ struct Notification {
     std::string appName;
     std::string summary;
     std::string body;
+    uint32_t replacesId = 0;
+    int32_t expireTimeoutMs = -1;
+    bool transient = false;
 };
 
 class TrayHost {

@@ -8,6 +8,7 @@ namespace {
 
 constexpr char NO_TRAY_LINE[] = "this desktop shows no tray icons";
 constexpr char WAYLAND_LINE[] = "Wayland session";
+constexpr int NOTICE_EXPIRES_MS = 10000;
 
 class Tray : public LinuxGameTest {};
 
@@ -47,7 +48,7 @@ TEST_F(Tray, TheItemRegistersWithTheGamesProperties)
 
 // The first picture shows the program's first piece, the I bar, at its spawn place over
 // an empty well with both gauges unlit; only the preview is the random draw.
-TEST_F(Tray, TheFirstPictureIsTheFirstGameInThreeSizes)
+TEST_F(Tray, TheFirstPictureIsTheFirstGameInEverySize)
 {
     IconReading first = LaunchAndWaitForFirstPicture();
     ASSERT_FALSE(HasFailure());
@@ -58,6 +59,25 @@ TEST_F(Tray, TheFirstPictureIsTheFirstGameInThreeSizes)
     EXPECT_EQ(Lines(scene.well), Lines(std::vector<std::string>(16, "..........")));
     EXPECT_TRUE(IsFlatBar(first, 5, 0)) << Describe(first);
     EXPECT_EQ(scene.score, 0);
+}
+
+// What the watcher reads at the registration is already the game: no host ever draws an
+// empty slot or a placeholder for it.
+TEST_F(Tray, TheIconPixmapReadAtRegistrationIsTheGame)
+{
+    Launch();
+    ASSERT_FALSE(HasFailure());
+    ASSERT_TRUE(host.WaitForRegistrations(1, START_WAIT));
+    const long long end = NowMs() + START_WAIT;
+    while (host.History().empty() && NowMs() < end)
+        SleepMs(20);
+    const std::vector<IconReading> history = host.History();
+    ASSERT_FALSE(history.empty()) << "the watcher's read at registration got no answer";
+    const IconReading& first = history.front();
+    ASSERT_FALSE(first.pixmaps.empty()) << "IconPixmap was empty at the registration";
+    GameScene scene;
+    std::string fault;
+    EXPECT_TRUE(ReadGame(PictureOf(first), &scene, &fault)) << fault << "\n" << Describe(first);
 }
 
 // Every picture over several fall steps is one the portable picture paints, in whole cells
@@ -156,8 +176,15 @@ TEST_F(Tray, OnAWaylandSessionTheGameSaysOnceHowToSteerIt)
     ASSERT_EQ(host.Notifications().size(), 1u);
     const Notification notice = host.Notifications()[0];
     EXPECT_NE((notice.summary + notice.body).find("scroll"), std::string::npos) << notice.body;
+    // Kept out of the server's history and gone after about ten seconds, so that notices of
+    // several starts do not pile up.
+    EXPECT_TRUE(notice.transient);
+    EXPECT_EQ(notice.expireTimeoutMs, NOTICE_EXPIRES_MS);
     SleepMs(2 * FALL_STEP);
     EXPECT_EQ(game.CountLines(WAYLAND_LINE), 1u);
+    // DISPLAY is set, as with XWayland: still no key of the X display is the game's.
+    x->TapKey(XK_Pause);
+    EXPECT_FALSE(WaitForPaused(AT_ONCE)) << "the game heard the X display on a Wayland session";
 }
 
 } // namespace

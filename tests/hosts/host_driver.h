@@ -1,0 +1,74 @@
+// One real panel that hosts status notifier items, run headless for the hosts tests: it
+// starts on a display, a session bus and a home of its own, shows its screen and takes
+// clicks, wheel notches and menu choices at a point of that screen.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "tests/linux/child_process.h"
+
+// The host's screen as it was read, 0xRRGGBB per pixel, row by row.
+struct ScreenImage {
+    int width = 0;
+    int height = 0;
+    std::vector<uint32_t> pixels;
+    uint32_t At(int x, int y) const { return pixels[static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)]; }
+};
+
+struct ScreenRect {
+    int x = 0;
+    int y = 0;
+    int width = 0;
+    int height = 0;
+};
+
+enum class HostButton { Left, Middle, Right };
+enum class WheelTurn { Up, Down, Left, Right };
+
+class HostDriver {
+public:
+    virtual ~HostDriver() = default;
+
+    // Its name in the tests' table ("lxqt-panel") and the version it runs, as its package
+    // or binary says.
+    virtual std::string Name() const = 0;
+    virtual std::string Version() = 0;
+
+    // Starts the host headless with everything it needs (display, private session bus,
+    // HOME and XDG folders of its own) and waits until it shows status notifier items.
+    // "" when ready; else why it could not start.
+    virtual std::string Start(Millis timeout) = 0;
+    // Ends the host and all it started, and removes its folders. Safe to call twice.
+    virtual void Stop() = 0;
+
+    // The session bus the host and the game share, for the test's own calls on the item.
+    virtual std::string BusAddress() const = 0;
+    // The environment the game gets on this host's desktop (display, bus, folders).
+    virtual Environment GameEnvironment() const = 0;
+    // The part of the screen where the host draws items: the icon is looked for there.
+    virtual ScreenRect TrayArea() const = 0;
+
+    // The whole screen as the host has drawn it; "" on success, else why not.
+    virtual std::string ReadScreen(ScreenImage* image) = 0;
+
+    // Input as a person gives it, at a point of the screen (the icon's centre).
+    virtual void Click(HostButton button, int x, int y) = 0;
+    // One notch of the wheel.
+    virtual void Wheel(WheelTurn turn, int x, int y) = 0;
+    // Takes the pointer off the tray, so that no hover effect is drawn on the icon.
+    virtual void PointerAway() {}
+    // Opens the host's own menu for the item at (x, y) and chooses its entry at
+    // `position` (0 for the top one, counted over what the menu shows); "" once chosen,
+    // else why not.
+    virtual std::string ChooseMenuEntry(int x, int y, int position) = 0;
+    // Answers the game's close question with Yes; "" once answered, else why not.
+    virtual std::string AnswerCloseQuestion(Millis timeout) = 0;
+};
+
+// The hosts the tests play in, in the order they run.
+std::vector<std::string> HostNames();
+// A driver for one of HostNames(); null for a name it does not know.
+std::unique_ptr<HostDriver> MakeHostDriver(const std::string& name);

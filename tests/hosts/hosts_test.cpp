@@ -1,0 +1,429 @@
+// The game in real panels: one table of hosts x cases, each case reading the icon from the
+// host's own drawing on the screen and giving input as a person would.
+#include <X11/keysym.h>
+#include <gio/gio.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <iostream>
+#include <memory>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "tests/hosts/host_driver.h"
+#include "tests/hosts/host_screen.h"
+
+namespace {
+
+// Bounded waits, generous for a loaded machine; never asserted as durations.
+constexpr Millis HOST_START_WAIT = 90000;
+constexpr Millis GAME_START_WAIT = 30000;
+constexpr Millis AT_ONCE = 3000;
+constexpr Millis NEXT_PIECE_WAIT = 20000;
+constexpr Millis EXIT_WAIT = 15000;
+constexpr Millis SCREEN_POLL = 15;
+constexpr Millis SETTLE = 500;
+constexpr Millis EMPTY_TRAY_WAIT = 10000;
+
+// One host for all cases of its run: a host's start costs seconds, a game's start less.
+struct RunningHost {
+    std::string name;
+    std::unique_ptr<HostDriver> driver;
+    std::string startFault;
+    ScreenImage emptyTray;   // the screen with the host ready and no game
+};
+RunningHost running;
+
+void StopRunningHost()
+{
+    if (running.driver != nullptr)
+        running.driver->Stop();
+    running = RunningHost{};
+}
+
+// The screen once two readings a moment apart agree: a host paints for a while after it
+// says it is ready.
+std::string SettledScreen(HostDriver* driver, ScreenImage* image)
+{
+    driver->PointerAway();
+    ScreenImage previous;
+    std::string fault = driver->ReadScreen(&previous);
+    const long long end = NowMs() + EMPTY_TRAY_WAIT;
+    while (fault.empty() && NowMs() < end) {
+        SleepMs(SETTLE);
+        fault = driver->ReadScreen(image);
+        if (fault.empty() && image->pixels == previous.pixels)
+            return "";
+        previous = *image;
+    }
+    return fault.empty() ? "the screen never held still" : fault;
+}
+
+// The screen as a PPM picture, for looking at a failure.
+void SaveScreen(const ScreenImage& image, const std::string& path)
+{
+    FILE* file = std::fopen(path.c_str(), "wb");
+    if (file == nullptr)
+        return;
+    std::fprintf(file, "P6\n%d %d\n255\n", image.width, image.height);
+    for (uint32_t pixel : image.pixels) {
+        const unsigned char rgb[3] = {static_cast<unsigned char>(pixel >> 16), static_cast<unsigned char>(pixel >> 8),
+                                      static_cast<unsigned char>(pixel)};
+        std::fwrite(rgb, 1, 3, file);
+    }
+    std::fclose(file);
+}
+
+class HostsTest : public ::testing::TestWithParam<std::string> {
+protected:
+    static void TearDownTestSuite() { StopRunningHost(); }
+
+    void SetUp() override
+    {
+        if (running.name != GetParam())
+            StartHost();
+        ASSERT_EQ(running.startFault, "") << GetParam() << " could not start";
+        host = running.driver.get();
+    }
+
+    static void StartHost()
+    {
+        const std::string name = GetParam();
+        StopRunningHost();
+        running.name = name;
+        running.driver = MakeHostDriver(name);
+        if (running.driver == nullptr) {
+            running.startFault = "no driver for " + name;
+            return;
+        }
+        const long long start = NowMs();
+        running.startFault = running.driver->Start(HOST_START_WAIT);
+        std::cout << "host " << name << " " << running.driver->Version() << ": ready in " << NowMs() - start
+                  << " ms\n";
+        if (running.startFault.empty())
+            running.startFault = SettledScreen(running.driver.get(), &running.emptyTray);
+    }
+
+    void TearDown() override
+    {
+        if (host != nullptr && HasFailure()) {
+            std::string path = std::string("hosts-") + ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".ppm";
+            std::replace(path.begin(), path.end(), '/', '-');
+            SaveScreen(Screen(), path);
+            std::cout << "the screen at the end: " << path << "\n";
+        }
+        game.Stop();
+        // A menu or box left open would take the next case's input.
+        if (host != nullptr && HasFailure())
+            StopRunningHost();
+    }
+
+    HostDriver* host = nullptr;
+    ChildProcess game;
+    ScreenImage before;
+    ScreenRect icon{};
+
+    ScreenImage Screen()
+    {
+        ScreenImage image;
+        const std::string fault = host->ReadScreen(&image);
+        EXPECT_EQ(fault, "") << "reading the screen";
+        return image;
+    }
+
+    static bool SameArea(const ScreenImage& a, const ScreenImage& b, const ScreenRect& area)
+    {
+        for (int y = area.y; y < area.y + area.height; y++)
+            for (int x = area.x; x < area.x + area.width; x++)
+                if (a.At(x, y) != b.At(x, y))
+                    return false;
+        return true;
+    }
+
+    // Starts the game once the tray shows no game: the last case's icon gone, no hover.
+    void LaunchGame()
+    {
+        host->PointerAway();
+        const long long end = NowMs() + EMPTY_TRAY_WAIT;
+        do {
+            before = Screen();
+            if (SameArea(before, running.emptyTray, host->TrayArea()))
+                break;
+            SleepMs(SCREEN_POLL * 4);
+        } while (NowMs() < end);
+        // Some hosts keep a trace of an item that has gone (a slot, a moved handle): the
+        // case then starts on a fresh host.
+        if (!SameArea(before, running.emptyTray, host->TrayArea())) {
+            StartHost();
+            ASSERT_EQ(running.startFault, "") << GetParam() << " could not start again";
+            host = running.driver.get();
+            before = running.emptyTray;
+        }
+        ASSERT_TRUE(game.Start({QUADRUNE_PROGRAM}, host->GameEnvironment())) << "cannot start the game";
+    }
+
+    // The first screen on which the tray shows something new; false after the wait.
+    bool WaitForFirstDrawing(ScreenImage* first)
+    {
+        const long long end = NowMs() + GAME_START_WAIT;
+        while (NowMs() < end && game.Running()) {
+            *first = Screen();
+            if (AreaChanged(before, *first, host->TrayArea()))
+                return true;
+            SleepMs(SCREEN_POLL);
+        }
+        return false;
+    }
+
+    // The icon on a screen where the game's picture is shown, once it is.
+    bool WaitForIcon(ScreenImage* now)
+    {
+        const long long end = NowMs() + GAME_START_WAIT;
+        do {
+            *now = Screen();
+            if (FindIcon(before, *now, host->TrayArea(), &icon))
+                return true;
+            SleepMs(SCREEN_POLL);
+        } while (NowMs() < end && game.Running());
+        return false;
+    }
+
+    // The icon's cells once `accept` takes them; the last ones read either way.
+    bool WaitForCells(const std::function<bool(const TrayPicture&)>& accept, Millis timeout, TrayPicture* cells)
+    {
+        const long long end = NowMs() + timeout;
+        do {
+            *cells = CellsOf(Screen(), icon);
+            if (accept(*cells))
+                return true;
+            SleepMs(SCREEN_POLL);
+        } while (NowMs() < end);
+        return false;
+    }
+
+    // The game started and its picture on the screen, where the icon is known.
+    void LaunchAndShowGame()
+    {
+        ASSERT_NO_FATAL_FAILURE(LaunchGame());
+        ScreenImage shown;
+        ASSERT_TRUE(WaitForIcon(&shown)) << "the host showed no game picture; the game's last lines: "
+                                         << Tail(game.Lines());
+        TrayPicture cells;
+        ASSERT_TRUE(WaitForCells(ShowsGame, GAME_START_WAIT, &cells)) << CellsText(cells);
+    }
+
+    int IconCentreX() const { return icon.x + icon.width / 2; }
+    int IconCentreY() const { return icon.y + icon.height / 2; }
+
+    static std::string Tail(const std::vector<std::string>& lines)
+    {
+        std::string text;
+        for (size_t i = lines.size() > 40 ? lines.size() - 40 : 0; i < lines.size(); i++)
+            text += "\n  " + lines[i];
+        return text;
+    }
+};
+
+// The white cells of the well, moved to start at (0, 0): the piece's shape and turn.
+std::set<std::pair<int, int>> PieceShape(const TrayPicture& cells)
+{
+    std::set<std::pair<int, int>> dots;
+    int left = 99, top = 99;
+    for (int y = 0; y < PICTURE_SIZE; y++)
+        for (int x = 0; x < 10; x++) {
+            const Colour c = cells.colour[x + PICTURE_SIZE * y];
+            if (c.r >= 232 && c.g >= 232 && c.b >= 232) {
+                dots.insert({x, y});
+                left = std::min(left, x);
+                top = std::min(top, y);
+            }
+        }
+    std::set<std::pair<int, int>> shape;
+    for (const auto& dot : dots)
+        shape.insert({dot.first - left, dot.second - top});
+    return shape;
+}
+
+// The item's menu entries' labels, read from its DBusMenu at the top level.
+std::vector<std::string> MenuLabels(const std::string& busAddress, pid_t game)
+{
+    std::vector<std::string> labels;
+    GDBusConnection* connection = g_dbus_connection_new_for_address_sync(
+        busAddress.c_str(),
+        static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
+                                          G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
+        nullptr, nullptr, nullptr);
+    if (connection == nullptr)
+        return labels;
+    const std::string item = "org.kde.StatusNotifierItem-" + std::to_string(game) + "-1";
+    const char* const noProperties[] = {nullptr};
+    GVariant* reply = g_dbus_connection_call_sync(
+        connection, item.c_str(), "/MenuBar", "com.canonical.dbusmenu", "GetLayout",
+        g_variant_new("(ii^as)", 0, 1, noProperties), nullptr, G_DBUS_CALL_FLAGS_NONE, 5000, nullptr, nullptr);
+    if (reply != nullptr) {
+        GVariant* layout = g_variant_get_child_value(reply, 1);
+        GVariant* children = g_variant_get_child_value(layout, 2);
+        for (gsize i = 0; i < g_variant_n_children(children); i++) {
+            GVariant* boxed = g_variant_get_child_value(children, i);
+            GVariant* child = g_variant_get_variant(boxed);
+            GVariant* properties = g_variant_get_child_value(child, 1);
+            const char* label = nullptr;
+            if (g_variant_lookup(properties, "label", "&s", &label))
+                labels.emplace_back(label);
+            g_variant_unref(properties);
+            g_variant_unref(child);
+            g_variant_unref(boxed);
+        }
+        g_variant_unref(children);
+        g_variant_unref(layout);
+        g_variant_unref(reply);
+    }
+    g_dbus_connection_close_sync(connection, nullptr, nullptr);
+    g_object_unref(connection);
+    return labels;
+}
+
+} // namespace
+
+// The first thing the host draws for the game is the game's picture: never an empty
+// slot that differs from the panel, nor a placeholder.
+TEST_P(HostsTest, FirstPictureIsTheGame)
+{
+    ASSERT_NO_FATAL_FAILURE(LaunchGame());
+    ScreenImage first;
+    ASSERT_TRUE(WaitForFirstDrawing(&first)) << "the host drew nothing for the game";
+    if (!FindIcon(before, first, host->TrayArea(), &icon)) {
+        SaveScreen(first, "hosts-first-drawing-" + GetParam() + ".ppm");
+        FAIL() << "the host's first drawing for the game is not its picture (no side panel of the game's "
+                  "silver): hosts-first-drawing-" << GetParam() << ".ppm";
+    }
+    const TrayPicture cells = CellsOf(first, icon);
+    EXPECT_TRUE(ShowsGame(cells)) << "first drawing at (" << icon.x << ", " << icon.y << "), "
+                                  << icon.width << " px:\n" << CellsText(cells);
+}
+
+// At the size the host draws its icons, every cell is one solid block of the game's
+// own colour: nothing scaled in between, no blended edges.
+TEST_P(HostsTest, EveryCellIsASolidBlock)
+{
+    ASSERT_NO_FATAL_FAILURE(LaunchAndShowGame());
+    std::cout << "host " << GetParam() << " draws the icon at " << icon.width << " px\n";
+    RecordProperty("icon_size", icon.width);
+    // Two equal readings in a row: a frame caught while the host repaints is no verdict.
+    ScreenImage previous = Screen();
+    for (int i = 0; i < 20; i++) {
+        ScreenImage now = Screen();
+        if (now.pixels == previous.pixels) {
+            EXPECT_EQ(CellFault(now, icon), "") << "icon of " << icon.width << " px at (" << icon.x << ", "
+                                                << icon.y << "):\n" << CellsText(CellsOf(now, icon));
+            return;
+        }
+        previous = std::move(now);
+        SleepMs(50);
+    }
+    ADD_FAILURE() << "the icon never held still for two readings";
+}
+
+// One wheel notch up or left moves the piece one column left, down or right one right,
+// whatever sign the host gives the delta.
+TEST_P(HostsTest, WheelMovesOneColumn)
+{
+    ASSERT_NO_FATAL_FAILURE(LaunchAndShowGame());
+    // On X11 the game also follows the pointer to the tray's band: let it arrive first.
+    host->Wheel(WheelTurn::Up, IconCentreX(), IconCentreY());
+    SleepMs(1500);
+    struct Notch {
+        WheelTurn turn;
+        const char* name;
+        int step;
+    };
+    std::vector<Notch> notches = {{WheelTurn::Up, "up", -1},
+                                  {WheelTurn::Down, "down", 1},
+                                  {WheelTurn::Left, "left", -1},
+                                  {WheelTurn::Right, "right", 1}};
+    // Each notch away from the wall the piece stands at, and back.
+    TrayPicture start;
+    ASSERT_TRUE(WaitForCells([](const TrayPicture& c) { return PieceLeft(c) >= 0; }, NEXT_PIECE_WAIT, &start));
+    if (PieceLeft(start) < 5) {
+        std::swap(notches[0], notches[1]);
+        std::swap(notches[2], notches[3]);
+    }
+    for (const Notch& notch : notches) {
+        SCOPED_TRACE(std::string("wheel ") + notch.name);
+        // A new piece coming in mid-notch spoils the reading: try again with the next one.
+        bool measured = false;
+        int step = 0;
+        TrayPicture now;
+        for (int attempt = 0; attempt < 3 && !measured; attempt++) {
+            TrayPicture was;
+            ASSERT_TRUE(WaitForCells([](const TrayPicture& c) { return PieceLeft(c) >= 0; }, NEXT_PIECE_WAIT, &was))
+                << CellsText(was);
+            const int left = PieceLeft(was), bottom = PieceBottom(was);
+            host->Wheel(notch.turn, IconCentreX(), IconCentreY());
+            const bool moved = WaitForCells([&](const TrayPicture& c) { return PieceLeft(c) != left; }, AT_ONCE, &now);
+            step = PieceLeft(now) - left;
+            measured = !moved || PieceBottom(now) >= bottom;
+        }
+        ASSERT_TRUE(measured) << "a new piece came in at every try";
+        EXPECT_EQ(step, notch.step) << CellsText(now);
+    }
+}
+
+// A left click pauses (the icon shows the paused picture) and a second one resumes.
+TEST_P(HostsTest, LeftClickPausesAndResumes)
+{
+    ASSERT_NO_FATAL_FAILURE(LaunchAndShowGame());
+    TrayPicture cells;
+    host->Click(HostButton::Left, IconCentreX(), IconCentreY());
+    EXPECT_TRUE(WaitForCells(ShowsPause, AT_ONCE, &cells)) << "not paused:\n" << CellsText(cells);
+    host->Click(HostButton::Left, IconCentreX(), IconCentreY());
+    EXPECT_TRUE(WaitForCells(ShowsGame, AT_ONCE, &cells)) << "not resumed:\n" << CellsText(cells);
+}
+
+// A middle click turns the piece clockwise; a square piece looks the same turned, so the
+// case waits for another.
+TEST_P(HostsTest, MiddleClickTurns)
+{
+    ASSERT_NO_FATAL_FAILURE(LaunchAndShowGame());
+    const std::set<std::pair<int, int>> square = {{0, 0}, {1, 0}, {0, 1}, {1, 1}};
+    TrayPicture was;
+    ASSERT_TRUE(WaitForCells([&](const TrayPicture& c) { return PieceShape(c).size() == 4 && PieceShape(c) != square; },
+                             NEXT_PIECE_WAIT, &was))
+        << CellsText(was);
+    const auto shape = PieceShape(was);
+    host->Click(HostButton::Middle, IconCentreX(), IconCentreY());
+    TrayPicture now;
+    EXPECT_TRUE(WaitForCells([&](const TrayPicture& c) { return PieceShape(c).size() == 4 && PieceShape(c) != shape; },
+                             AT_ONCE, &now))
+        << "before:\n" << CellsText(was) << "after:\n" << CellsText(now);
+}
+
+// The host's menu for the icon opens with "Pause" and ends with "Close Quadrune…"; Pause
+// pauses, Close asks the close question, and Yes ends the game.
+TEST_P(HostsTest, MenuPausesAndCloses)
+{
+    ASSERT_NO_FATAL_FAILURE(LaunchAndShowGame());
+    const std::vector<std::string> labels = MenuLabels(host->BusAddress(), game.Id());
+    ASSERT_GE(labels.size(), 2u);
+    EXPECT_EQ(labels.front(), "Pause");
+    EXPECT_EQ(labels.back(), "Close Quadrune…");
+    ASSERT_EQ(host->ChooseMenuEntry(IconCentreX(), IconCentreY(), 0), "");
+    TrayPicture cells;
+    EXPECT_TRUE(WaitForCells(ShowsPause, AT_ONCE, &cells)) << "Pause did not pause:\n" << CellsText(cells);
+    ASSERT_EQ(host->ChooseMenuEntry(IconCentreX(), IconCentreY(), static_cast<int>(labels.size()) - 1), "");
+    ASSERT_EQ(host->AnswerCloseQuestion(AT_ONCE * 3), "");
+    int code = -1;
+    ASSERT_TRUE(game.WaitForExit(EXIT_WAIT, &code)) << "the game still runs after Yes";
+    EXPECT_EQ(code, 0) << "the game's last lines:" << Tail(game.Lines());
+}
+
+INSTANTIATE_TEST_SUITE_P(Hosts, HostsTest, ::testing::ValuesIn(HostNames()),
+                         [](const ::testing::TestParamInfo<std::string>& row) {
+                             std::string name = row.param;
+                             for (char& c : name)
+                                 if (!isalnum(static_cast<unsigned char>(c)))
+                                     c = '_';
+                             return name;
+                         });

@@ -1,0 +1,133 @@
+// The X11 panels of the hosts tests, each with the least configuration that shows a
+// status notifier tray at the bottom of the 1024 x 768 screen.
+#include <memory>
+#include <string>
+
+#include "tests/hosts/x11_host.h"
+#include "tests/linux/desktop_session.h"
+
+namespace {
+
+// The bottom strip where every panel here sits.
+constexpr int PANEL_STRIP = 64;
+
+ScreenRect BottomStrip()
+{
+    return ScreenRect{0, SCREEN_HEIGHT - PANEL_STRIP, SCREEN_WIDTH, PANEL_STRIP};
+}
+
+// Qt on X without a desktop session: the xcb platform, no accessibility bus.
+const std::vector<std::string> QT_ON_X = {"QT_QPA_PLATFORM=xcb", "QT_ACCESSIBILITY=0"};
+
+// ---- LXQt ----
+// One panel of one plugin, the status notifier, its icons at 24 px; needs no window
+// manager.
+class LxqtPanel : public X11HostDriver {
+public:
+    std::string Name() const override { return "lxqt-panel"; }
+    ScreenRect TrayArea() const override { return BottomStrip(); }
+
+protected:
+    std::string Package() const override { return "lxqt-panel"; }
+    std::string Launch() override
+    {
+        if (!WriteConfigFile("lxqt/panel.conf",
+                           "[General]\n__userfile__=true\npanels=panel1\n\n"
+                           "[panel1]\nplugins=statusnotifier\nposition=Bottom\ndesktop=0\npanelSize=32\niconSize=24\n\n"
+                           "[statusnotifier]\ntype=statusnotifier\n"))
+            return "cannot write the panel's configuration";
+        std::vector<std::string> environment = QT_ON_X;
+        environment.push_back("XDG_CURRENT_DESKTOP=LXQt");
+        return StartProgram({"lxqt-panel"}, environment);
+    }
+};
+
+// GTK panels: the system's data folders for their schemas, GSettings in memory.
+const std::vector<std::string> GTK_ON_X = {"XDG_DATA_DIRS=/usr/local/share:/usr/share", "GDK_BACKEND=x11",
+                                           "GSETTINGS_BACKEND=memory"};
+
+// ---- MATE ----
+// The default layout: a top panel whose notification area sits left of the clock. Its
+// applets are bus-activated, so the bus learns their services; the area searched ends
+// before the clock, whose minutes change.
+class MatePanel : public X11HostDriver {
+public:
+    std::string Name() const override { return "mate-panel"; }
+    ScreenRect TrayArea() const override { return ScreenRect{400, 0, 495, 25}; }
+
+protected:
+    std::string Package() const override { return "mate-panel"; }
+    std::string Launch() override
+    {
+        const std::string services = "/usr/share/dbus-1/services/org.mate.panel.applet.";
+        const std::string fault = AddBusServices({services + "NotificationAreaAppletFactory.service",
+                                                  services + "ClockAppletFactory.service",
+                                                  services + "WnckletFactory.service"},
+                                                 GTK_ON_X);
+        if (!fault.empty())
+            return fault;
+        return StartProgram({"mate-panel"}, GTK_ON_X);
+    }
+};
+
+// ---- XFCE ----
+// xfconfd holds the settings; one bottom panel with the status tray plugin alone, and
+// no window manager to wait for.
+constexpr char XFCE_PANEL_XML[] = R"(<?xml version="1.0" encoding="UTF-8"?>
+<channel name="xfce4-panel" version="1.0">
+  <property name="configver" type="int" value="2"/>
+  <property name="panels" type="array">
+    <value type="int" value="1"/>
+    <property name="panel-1" type="empty">
+      <property name="position" type="string" value="p=8;x=512;y=752"/>
+      <property name="length" type="uint" value="100"/>
+      <property name="position-locked" type="bool" value="true"/>
+      <property name="size" type="uint" value="32"/>
+      <property name="plugin-ids" type="array">
+        <value type="int" value="1"/>
+      </property>
+    </property>
+  </property>
+  <property name="plugins" type="empty">
+    <property name="plugin-1" type="string" value="systray"/>
+  </property>
+</channel>
+)";
+
+class XfcePanel : public X11HostDriver {
+public:
+    std::string Name() const override { return "xfce4-panel"; }
+    ScreenRect TrayArea() const override { return BottomStrip(); }
+
+protected:
+    std::string Package() const override { return "xfce4-panel"; }
+    std::string Launch() override
+    {
+        if (!WriteConfigFile("xfce4/xfconf/xfce-perchannel-xml/xfce4-panel.xml", XFCE_PANEL_XML))
+            return "cannot write the panel's configuration";
+        const std::string fault = StartProgram({"/usr/lib/x86_64-linux-gnu/xfce4/xfconf/xfconfd"}, GTK_ON_X);
+        if (!fault.empty())
+            return fault;
+        // The panel asks xfconfd for its settings at once; an empty answer would give it
+        // the first-start dialog instead.
+        SleepMs(500);
+        return StartProgram({"xfce4-panel", "--disable-wm-check"}, GTK_ON_X);
+    }
+};
+
+} // namespace
+
+std::unique_ptr<HostDriver> MakeMatePanel()
+{
+    return std::make_unique<MatePanel>();
+}
+
+std::unique_ptr<HostDriver> MakeXfcePanel()
+{
+    return std::make_unique<XfcePanel>();
+}
+
+std::unique_ptr<HostDriver> MakeLxqtPanel()
+{
+    return std::make_unique<LxqtPanel>();
+}
