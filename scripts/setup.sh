@@ -37,6 +37,9 @@ TEST_PACKAGES=(
     # real panels for the hosts tests (tests/hosts), each run headless: LXQt's panel, MATE's
     # panel with its notification area, XFCE's panel with xfconf for its settings
     lxqt-panel mate-panel xfce4-panel xfconf
+    # real Wayland panels the hosts tests play in: Waybar's tray on sway (screenshots by grim),
+    # and GNOME Shell with the AppIndicator extension
+    sway waybar grim gnome-shell gnome-shell-extension-appindicator
 )
 
 case ${1:-test} in

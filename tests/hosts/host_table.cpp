@@ -1,5 +1,7 @@
 // The hosts the tests play in: one row per host, in the order they run.
+#include "tests/hosts/gnome_host.h"
 #include "tests/hosts/host_driver.h"
+#include "tests/hosts/sway_host.h"
 #include "tests/hosts/x11_host.h"
 
 namespace {
@@ -13,6 +15,8 @@ const HostRow HOSTS[] = {
     {"lxqt-panel", MakeLxqtPanel},
     {"mate-panel", MakeMatePanel},
     {"xfce4-panel", MakeXfcePanel},
+    {"waybar", MakeWaybarOnSway},
+    {"gnome-shell", MakeGnomeShell},
 };
 
 } // namespace

@@ -1,0 +1,293 @@
+// GNOME Shell 43 with the AppIndicator extension, headless on a virtual monitor. A three-line
+// extension of the test's own opens the shell's Eval and Screenshot to the test; input goes
+// through a Clutter virtual pointer made with Eval.
+#include "tests/hosts/gnome_host.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+
+#include "tests/hosts/wayland_tools.h"
+
+namespace {
+
+constexpr int WIDTH = 1024;
+constexpr int HEIGHT = 768;
+constexpr int TOP_BAR = 32;
+constexpr Millis MENU_WAIT = 5000;
+constexpr char TEST_EXTENSION[] = "quadrune-test@quadrune.github.io";
+constexpr char APP_INDICATOR[] = "ubuntu-appindicators@ubuntu.com";
+constexpr char WAYLAND_NAME[] = "wayland-quadrune-test";
+
+// The panel's indicator of the item: the extension names it after the item's bus name.
+constexpr char INDICATOR[] =
+    "const indicator = Object.entries(imports.ui.main.panel.statusArea)"
+    ".filter(([k]) => k.startsWith('appindicator-')).map(([, a]) => a)[0];";
+
+class GnomeShell : public HostDriver {
+public:
+    ~GnomeShell() override { Stop(); }
+
+    std::string Name() const override { return "gnome-shell"; }
+
+    std::string Version() override
+    {
+        std::string program, extension, error;
+        RunCommand({"gnome-shell", "--version"}, EnvironmentWith({}), &program, &error);
+        RunCommand({"dpkg-query", "-W", "-f=${Version}", "gnome-shell-extension-appindicator"}, EnvironmentWith({}),
+                   &extension, &error);
+        program.erase(std::remove(program.begin(), program.end(), '\n'), program.end());
+        return program + " with the AppIndicator extension " + extension;
+    }
+
+    std::string Start(Millis timeout) override
+    {
+        std::string failure;
+        std::string* error = &failure;
+        folder = MakeScratchFolder("gnome");
+        if (folder.empty())
+            return "no scratch folder";
+        const std::string extension = folder + "/data/gnome-shell/extensions/" + TEST_EXTENSION;
+        std::error_code ignored;
+        for (const std::string& sub : {folder + "/home", folder + "/run", folder + "/config", extension})
+            std::filesystem::create_directories(sub, ignored);
+        std::filesystem::permissions(folder + "/run", std::filesystem::perms::owner_all, ignored);
+        std::ofstream(extension + "/metadata.json")
+            << "{\"uuid\": \"" << TEST_EXTENSION << "\", \"name\": \"Quadrune test\", "
+            << "\"description\": \"Opens Eval and Screenshot to the tests\", \"shell-version\": [\"43\"]}\n";
+        std::ofstream(extension + "/extension.js")
+            << "function init() {\n"
+               "    return {enable() { global.context.unsafe_mode = true; }, disable() {}};\n"
+               "}\n";
+
+        environment = EnvironmentWith(
+            {"HOME=" + folder + "/home", "XDG_RUNTIME_DIR=" + folder + "/run", "XDG_CONFIG_HOME=" + folder + "/config",
+             "XDG_DATA_HOME=" + folder + "/data", "DBUS_SESSION_BUS_ADDRESS=unix:path=" + folder + "/run/bus",
+             // gnome-shell asks logind on the system bus: a private one answers that nobody is there.
+             "DBUS_SYSTEM_BUS_ADDRESS=unix:path=" + folder + "/run/system_bus", "XDG_SESSION_TYPE=wayland",
+             "DISPLAY", std::string("WAYLAND_DISPLAY=") + WAYLAND_NAME, "XDG_CURRENT_DESKTOP=GNOME"});
+        if (!systemBus.Start({"dbus-daemon", "--session", "--nofork", "--address=unix:path=" + folder + "/run/system_bus"},
+                             environment) ||
+            !bus.Start({"dbus-daemon", "--session", "--nofork", "--address=unix:path=" + folder + "/run/bus"},
+                       environment))
+            return "cannot start dbus-daemon";
+        if (!WaitForBus(error))
+            return failure;
+        std::string output;
+        const std::string extensions = std::string("['") + APP_INDICATOR + "', '" + TEST_EXTENSION + "']";
+        // The extension draws items at 94% opacity unless hovered (icon-opacity 240): at full
+        // opacity the screen holds the game's own colours.
+        if (!RunCommand({"gsettings", "set", "org.gnome.shell", "enabled-extensions", extensions}, environment, &output,
+                        error) ||
+            !RunCommand({"gsettings", "set", "org.gnome.shell.extensions.appindicator", "icon-opacity", "255"},
+                        environment, &output, error))
+            return failure;
+        if (!shell.Start({"gnome-shell", "--headless", "--virtual-monitor", "1024x768", "--wayland", "--no-x11",
+                          std::string("--wayland-display=") + WAYLAND_NAME},
+                         environment))
+            return "cannot start gnome-shell (scripts/setup.sh test installs it)";
+        return WaitForShell(NowMs() + timeout, error) ? "" : failure;
+    }
+
+    void Stop() override
+    {
+        shell.Stop();
+        bus.Stop();
+        systemBus.Stop();
+        if (!folder.empty()) {
+            std::error_code ignored;
+            std::filesystem::remove_all(folder, ignored);
+            folder.clear();
+        }
+    }
+
+    std::string BusAddress() const override { return "unix:path=" + folder + "/run/bus"; }
+    Environment GameEnvironment() const override { return environment; }
+    // Right of the clock: the extension puts items before the system menu.
+    ScreenRect TrayArea() const override { return {WIDTH / 2 + 128, 0, WIDTH / 2 - 128, TOP_BAR}; }
+
+    std::string ReadScreen(ScreenImage* image) override
+    {
+        const std::string path = folder + "/run/screen.png";
+        std::string output, error;
+        if (!RunCommand({"gdbus", "call", "--session", "-d", "org.gnome.Shell.Screenshot", "-o",
+                         "/org/gnome/Shell/Screenshot", "-m", "org.gnome.Shell.Screenshot.Screenshot", "--", "false",
+                         "false", path},
+                        environment, &output, &error))
+            return error;
+        return LoadScreenFile(path, image);
+    }
+
+    // The extension sends Activate on a double click; its single click opens the menu.
+    // The pointer then leaves, so that no hover effect is drawn behind the icon.
+    void Click(HostButton button, int x, int y) override
+    {
+        MoveTo(x, y);
+        Press(button, button == HostButton::Left ? 2 : 1);
+        PointerAway();
+    }
+
+    void Wheel(WheelTurn turn, int x, int y) override
+    {
+        static const char* const DIRECTIONS[] = {"UP", "DOWN", "LEFT", "RIGHT"};
+        MoveTo(x, y);
+        Run(std::string("const C = imports.gi.Clutter; global.quadruneTestPointer.notify_discrete_scroll("
+                        "imports.gi.GLib.get_monotonic_time(), C.ScrollDirection.") +
+            DIRECTIONS[static_cast<int>(turn)] + ", C.ScrollSource.WHEEL); 'scrolled'");
+        PointerAway();
+    }
+
+    void PointerAway() override { MoveTo(WIDTH / 2, HEIGHT / 2); }
+
+    // A single click opens the shell's own menu of the item; its entries are the shell's
+    // actors, clicked at their centres.
+    std::string ChooseMenuEntry(int x, int y, int position) override
+    {
+        MoveTo(x, y);
+        Press(HostButton::Left, 1);
+        const long long deadline = NowMs() + MENU_WAIT;
+        std::string box, error;
+        while (NowMs() < deadline) {
+            SleepMs(100);
+            if (!Eval(std::string(INDICATOR) +
+                          "const items = indicator && indicator.menu.isOpen ? indicator.menu._getMenuItems()"
+                          ".filter(i => i.visible) : []; const item = items[" +
+                          std::to_string(position) +
+                          "]; if (item) { const [x, y] = item.get_transformed_position(); "
+                          "const [w, h] = item.get_transformed_size(); [x, y, w, h].map(Math.round).join(' ') } "
+                          "else { 'none' }",
+                      &box, &error))
+                return error;
+            int left = 0, top = 0, w = 0, h = 0;
+            if (sscanf(box.c_str(), "%d %d %d %d", &left, &top, &w, &h) == 4) {
+                MoveTo(left + w / 2, top + h / 2);
+                Press(HostButton::Left, 1);
+                return "";
+            }
+        }
+        return "the item's menu did not open, or has no entry " + std::to_string(position);
+    }
+
+    // The GTK question box, "No" and "Yes" side by side along its bottom: Yes is clicked.
+    std::string AnswerCloseQuestion(Millis timeout) override
+    {
+        const long long deadline = NowMs() + timeout;
+        std::string answer, error;
+        while (NowMs() < deadline) {
+            if (!Eval("const w = global.get_window_actors().map(a => a.meta_window).find(w => "
+                      "w.get_title() === 'Confirm'); if (w) { const r = w.get_frame_rect(); "
+                      "[r.x, r.y, r.width, r.height].join(' ') } else { 'none' }",
+                      &answer, &error))
+                return error;
+            ScreenRect frame;
+            if (sscanf(answer.c_str(), "%d %d %d %d", &frame.x, &frame.y, &frame.width, &frame.height) == 4) {
+                SleepMs(300);
+                MoveTo(frame.x + frame.width * 3 / 4, frame.y + frame.height - 18);
+                Press(HostButton::Left, 1);
+                return "";
+            }
+            SleepMs(200);
+        }
+        return "no window titled \"Confirm\"";
+    }
+
+private:
+    void MoveTo(int x, int y)
+    {
+        Run("global.quadruneTestPointer.notify_absolute_motion(imports.gi.GLib.get_monotonic_time(), " +
+            std::to_string(x) + ", " + std::to_string(y) + "); 'moved'");
+    }
+
+    // Clutter numbers the buttons 1 primary, 2 middle, 3 secondary.
+    void Press(HostButton button, int count)
+    {
+        const std::string number = std::to_string(static_cast<int>(button) == 0 ? 1 : static_cast<int>(button) == 1 ? 2 : 3);
+        std::string script = "const C = imports.gi.Clutter; const p = global.quadruneTestPointer; "
+                             "const now = () => imports.gi.GLib.get_monotonic_time();";
+        for (int i = 0; i < count; i++)
+            script += " p.notify_button(now(), " + number + ", C.ButtonState.PRESSED); p.notify_button(now(), " +
+                      number + ", C.ButtonState.RELEASED);";
+        Run(script + " 'clicked'");
+    }
+
+    // Input for which the cases read the screen: a failure shows there, its reason here.
+    void Run(const std::string& script)
+    {
+        std::string error;
+        if (!Eval(script, nullptr, &error))
+            std::cerr << "gnome-shell: " << error << "\n";
+    }
+
+    // Runs JavaScript in the shell; `result` gets its value as a string.
+    bool Eval(const std::string& script, std::string* result, std::string* error)
+    {
+        std::string output;
+        if (!RunCommand({"gdbus", "call", "--session", "-d", "org.gnome.Shell", "-o", "/org/gnome/Shell", "-m",
+                         "org.gnome.Shell.Eval", "--", script},
+                        environment, &output, error))
+            return false;
+        // (true, '"value"') for a string value; (false, 'message') on failure.
+        if (output.rfind("(true, ", 0) != 0) {
+            *error = "Eval failed: " + output;
+            return false;
+        }
+        if (result != nullptr) {
+            const size_t first = output.find('"');
+            const size_t last = output.rfind('"');
+            *result = first != std::string::npos && last > first ? output.substr(first + 1, last - first - 1) : "";
+        }
+        return true;
+    }
+
+    bool WaitForBus(std::string* error)
+    {
+        const long long deadline = NowMs() + 10000;
+        while (NowMs() < deadline) {
+            if (std::filesystem::exists(folder + "/run/bus") && std::filesystem::exists(folder + "/run/system_bus"))
+                return true;
+            SleepMs(50);
+        }
+        *error = "the private buses did not start";
+        return false;
+    }
+
+    // Ready once the shell has started up with the test's extension on; the overview it
+    // opens at start is closed, and the test's pointer is made.
+    bool WaitForShell(long long deadline, std::string* error)
+    {
+        std::string answer, ignored;
+        while (NowMs() < deadline) {
+            if (!shell.Running())
+                break;
+            if (Eval("imports.ui.main.layoutManager._startingUp ? 'starting' : 'up'", &answer, &ignored) &&
+                answer == "up")
+                // The top bar in a colour that is none of the game's, so that the paused
+                // icon's transparent pixels never read as the well's black.
+                return Eval("imports.ui.main.overview.hide(); "
+                            "imports.ui.main.panel.set_style('background-color: #304050'); "
+                            "const C = imports.gi.Clutter; "
+                            "global.quadruneTestPointer = C.get_default_backend().get_default_seat()"
+                            ".create_virtual_device(C.InputDeviceType.POINTER_DEVICE); 'ready'",
+                            nullptr, error);
+            SleepMs(250);
+        }
+        std::vector<std::string> lines = shell.Lines();
+        *error = "gnome-shell did not come up:";
+        for (size_t i = lines.size() > 10 ? lines.size() - 10 : 0; i < lines.size(); i++)
+            *error += "\n  " + lines[i];
+        return false;
+    }
+
+    std::string folder;
+    Environment environment;
+    ChildProcess systemBus, bus, shell;
+};
+
+} // namespace
+
+std::unique_ptr<HostDriver> MakeGnomeShell()
+{
+    return std::make_unique<GnomeShell>();
+}

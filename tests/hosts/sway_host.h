@@ -1,0 +1,8 @@
+// Waybar's tray on sway, headless: a Wayland host of the hosts tests.
+#pragma once
+
+#include <memory>
+
+#include "tests/hosts/host_driver.h"
+
+std::unique_ptr<HostDriver> MakeWaybarOnSway();

@@ -1,0 +1,201 @@
+// Commands, scratch folders, a scratch user and screenshot files for the Wayland hosts.
+#include "tests/hosts/wayland_tools.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gdk-pixbuf/gdk-pixbuf.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+
+bool RunCommand(const std::vector<std::string>& argv, const Environment& environment, std::string* output,
+                std::string* error, Millis timeout)
+{
+    int pipeFds[2];
+    if (pipe2(pipeFds, O_CLOEXEC) != 0) {
+        *error = "no pipe";
+        return false;
+    }
+    std::vector<char*> args;
+    for (const std::string& a : argv)
+        args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    std::vector<char*> env;
+    for (const std::string& e : environment)
+        env.push_back(const_cast<char*>(e.c_str()));
+    env.push_back(nullptr);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        dup2(pipeFds[1], 1);
+        dup2(pipeFds[1], 2);
+        const int null = open("/dev/null", O_RDWR);
+        dup2(null, 0);
+        execvpe(args[0], args.data(), env.data());
+        _exit(127);
+    }
+    close(pipeFds[1]);
+    std::string text;
+    const long long deadline = NowMs() + timeout;
+    bool timedOut = false;
+    for (;;) {
+        const long long left = deadline - NowMs();
+        if (left <= 0) {
+            timedOut = true;
+            break;
+        }
+        pollfd p{pipeFds[0], POLLIN, 0};
+        if (poll(&p, 1, static_cast<int>(left)) <= 0)
+            continue;
+        char buffer[4096];
+        const ssize_t n = read(pipeFds[0], buffer, sizeof buffer);
+        if (n <= 0)
+            break;
+        text.append(buffer, static_cast<size_t>(n));
+    }
+    close(pipeFds[0]);
+    if (timedOut)
+        kill(pid, SIGKILL);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    if (output != nullptr)
+        *output = text;
+    if (timedOut) {
+        *error = argv[0] + " did not finish";
+        return false;
+    }
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        *error = argv[0] + " failed (status " + std::to_string(status) + "): " + text;
+        return false;
+    }
+    return true;
+}
+
+std::string MakeScratchFolder(const std::string& name)
+{
+    std::string pattern = std::filesystem::temp_directory_path().string() + "/quadrune-" + name + ".XXXXXX";
+    if (mkdtemp(pattern.data()) == nullptr)
+        return "";
+    return pattern;
+}
+
+ScratchUser::~ScratchUser()
+{
+    if (name.empty())
+        return;
+    std::string output, error;
+    RunCommand({"userdel", name}, EnvironmentWith({}), &output, &error);
+}
+
+bool ScratchUser::Make(std::string* error)
+{
+    if (geteuid() != 0)
+        return true;
+    const std::string candidate = "qr-host-" + std::to_string(getpid());
+    std::string output;
+    if (!RunCommand({"useradd", "--system", "--user-group", "--no-create-home", "--shell", "/usr/sbin/nologin",
+                     candidate},
+                    EnvironmentWith({}), &output, error))
+        return false;
+    name = candidate;
+    return true;
+}
+
+std::vector<std::string> ScratchUser::Wrap(const std::vector<std::string>& argv) const
+{
+    if (name.empty())
+        return argv;
+    std::vector<std::string> wrapped = {"setpriv", "--reuid=" + name, "--regid=" + name, "--init-groups", "--"};
+    wrapped.insert(wrapped.end(), argv.begin(), argv.end());
+    return wrapped;
+}
+
+bool ScratchUser::Own(const std::string& path, std::string* error) const
+{
+    if (name.empty())
+        return true;
+    std::string output;
+    return RunCommand({"chown", "-R", name + ":" + name, path}, EnvironmentWith({}), &output, error);
+}
+
+namespace {
+
+// A binary PPM (P6, maxval 255) as grim writes it: quicker to write and read than a PNG.
+std::string LoadPpm(const std::string& path, ScreenImage* image)
+{
+    std::ifstream file(path, std::ios::binary);
+    std::string magic;
+    int maxValue = 0;
+    file >> magic >> image->width >> image->height >> maxValue;
+    file.get();
+    if (!file || magic != "P6" || maxValue != 255 || image->width <= 0 || image->height <= 0)
+        return "not a PPM screenshot: " + path;
+    std::vector<unsigned char> bytes(static_cast<size_t>(image->width) * static_cast<size_t>(image->height) * 3);
+    file.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    if (!file)
+        return "short PPM screenshot: " + path;
+    image->pixels.resize(bytes.size() / 3);
+    for (size_t i = 0; i < image->pixels.size(); i++)
+        image->pixels[i] = (uint32_t{bytes[3 * i]} << 16) | (uint32_t{bytes[3 * i + 1]} << 8) | bytes[3 * i + 2];
+    return "";
+}
+
+} // namespace
+
+std::string LoadScreenFile(const std::string& path, ScreenImage* image)
+{
+    if (path.size() > 4 && path.compare(path.size() - 4, 4, ".ppm") == 0)
+        return LoadPpm(path, image);
+    GError* failure = nullptr;
+    GdkPixbuf* pixbuf = gdk_pixbuf_new_from_file(path.c_str(), &failure);
+    if (pixbuf == nullptr) {
+        std::string why = "cannot read " + path + ": " + (failure != nullptr ? failure->message : "?");
+        g_clear_error(&failure);
+        return why;
+    }
+    image->width = gdk_pixbuf_get_width(pixbuf);
+    image->height = gdk_pixbuf_get_height(pixbuf);
+    image->pixels.assign(static_cast<size_t>(image->width) * static_cast<size_t>(image->height), 0);
+    const int stride = gdk_pixbuf_get_rowstride(pixbuf);
+    const int channels = gdk_pixbuf_get_n_channels(pixbuf);
+    const guchar* bytes = gdk_pixbuf_read_pixels(pixbuf);
+    for (int y = 0; y < image->height; y++) {
+        for (int x = 0; x < image->width; x++) {
+            const guchar* p = bytes + static_cast<ptrdiff_t>(y) * stride + static_cast<ptrdiff_t>(x) * channels;
+            image->pixels[static_cast<size_t>(y) * static_cast<size_t>(image->width) + static_cast<size_t>(x)] =
+                (uint32_t{p[0]} << 16) | (uint32_t{p[1]} << 8) | p[2];
+        }
+    }
+    g_object_unref(pixbuf);
+    return "";
+}
+
+std::string LastLines(ChildProcess& process, size_t count)
+{
+    const std::vector<std::string> lines = process.Lines();
+    std::string text;
+    for (size_t i = lines.size() > count ? lines.size() - count : 0; i < lines.size(); i++)
+        text += "\n  " + lines[i];
+    return text;
+}
+
+ScreenRect ChangedArea(const ScreenImage& before, const ScreenImage& after, int fromY)
+{
+    int left = after.width, top = after.height, right = -1, bottom = -1;
+    for (int y = fromY; y < after.height && y < before.height; y++) {
+        for (int x = 0; x < after.width && x < before.width; x++) {
+            if (before.At(x, y) == after.At(x, y))
+                continue;
+            left = std::min(left, x);
+            right = std::max(right, x);
+            top = std::min(top, y);
+            bottom = std::max(bottom, y);
+        }
+    }
+    return right < 0 ? ScreenRect{} : ScreenRect{left, top, right - left + 1, bottom - top + 1};
+}

@@ -1,0 +1,44 @@
+// What the Wayland hosts share: commands run to their end, scratch folders, a scratch user
+// for compositors that refuse root, screenshots read from PNG and PPM files.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "tests/hosts/host_driver.h"
+#include "tests/linux/child_process.h"
+
+// Output (standard output and error) of a command run to its end; false, with `error`, when
+// it fails or outlasts the wait.
+bool RunCommand(const std::vector<std::string>& argv, const Environment& environment, std::string* output,
+                std::string* error, Millis timeout = 10000);
+
+// The scratch folder of one host, removed with it.
+std::string MakeScratchFolder(const std::string& name);
+
+// A user of the test's own for programs that refuse root (sway): made when the test runs as
+// root and removed at its end; otherwise the test's own user.
+class ScratchUser {
+public:
+    ScratchUser() = default;
+    ScratchUser(const ScratchUser&) = delete;
+    ScratchUser& operator=(const ScratchUser&) = delete;
+    ~ScratchUser();
+    bool Make(std::string* error);
+    // argv run as that user.
+    std::vector<std::string> Wrap(const std::vector<std::string>& argv) const;
+    bool Own(const std::string& path, std::string* error) const;
+
+private:
+    std::string name;
+};
+
+// A PNG or binary PPM file read into an image; "" or why not.
+std::string LoadScreenFile(const std::string& path, ScreenImage* image);
+
+// The last lines of a process's standard error, for failure messages.
+std::string LastLines(ChildProcess& process, size_t count = 8);
+
+// The box of the pixels that differ between two images of the same size below row `fromY`;
+// empty (width 0) when none do.
+ScreenRect ChangedArea(const ScreenImage& before, const ScreenImage& after, int fromY = 0);
