@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <map>
 #include <regex>
 
 #include "tests/hosts/wayland_tools.h"
@@ -21,6 +22,8 @@ constexpr int HEIGHT = 768;
 constexpr int BAR_HEIGHT = 30;
 constexpr Millis POINTER_WAIT = 5000;
 constexpr Millis MENU_WAIT = 5000;
+// Less than a laid-out question box: its text and a row of buttons.
+constexpr int MIN_BOX_HEIGHT = 40;
 // sway hides a resting cursor after this long: the headless output draws it into the screen.
 constexpr Millis CURSOR_HIDES = 100;
 constexpr Millis CURSOR_HIDDEN = 300;
@@ -142,11 +145,11 @@ public:
     void PointerAway() override { Send("move " + std::to_string(WIDTH / 2) + " " + std::to_string(HEIGHT / 2)); }
 
     // A right click opens Waybar's GTK menu of the item's DBusMenu. The menu is found as
-    // what changed below the bar; the entry under the pointer lights up, which gives the
-    // entries' height.
+    // what changed below the bar, grown up over the bar in its own background; its entries
+    // are the bands of rows where their labels are drawn.
     std::string ChooseMenuEntry(int x, int y, int position) override
     {
-        ScreenImage before, open, lit;
+        ScreenImage before, open;
         std::string fault = ReadScreen(&before);
         if (!fault.empty())
             return fault;
@@ -160,19 +163,12 @@ public:
                 return fault;
             menu = ChangedArea(before, open, BAR_HEIGHT);
         }
-        if (menu.width < 20 || menu.height < 20)
+        if (menu.width < 20 || menu.height < 10)
             return "no menu showed after a right click on the item";
-        Send("move " + std::to_string(menu.x + menu.width / 2) + " " + std::to_string(menu.y + 8));
-        SleepMs(CURSOR_HIDDEN);
-        if (!(fault = ReadScreen(&lit)).empty())
-            return fault;
-        const ScreenRect first = ChangedArea(open, lit, BAR_HEIGHT);
-        if (first.height < 10)
-            return "no menu entry lit up under the pointer";
-        const int entryY = first.y + position * first.height + first.height / 2;
-        if (entryY >= menu.y + menu.height)
-            return "the menu has no entry " + std::to_string(position);
-        Send("move " + std::to_string(menu.x + menu.width / 2) + " " + std::to_string(entryY));
+        const std::vector<int> entries = EntryCentres(open, menu);
+        if (position >= static_cast<int>(entries.size()))
+            return "the menu shows " + std::to_string(entries.size()) + " entries, none at " + std::to_string(position);
+        Send("move " + std::to_string(menu.x + menu.width / 2) + " " + std::to_string(entries[position]));
         Press(HostButton::Left);
         PointerAway();
         return "";
@@ -274,6 +270,42 @@ private:
         Send("release " + code);
     }
 
+    // The vertical centres of the menu's labels, top to bottom.
+    static std::vector<int> EntryCentres(const ScreenImage& image, ScreenRect menu)
+    {
+        // The menu's background: its most common colour.
+        std::map<uint32_t, int> counts;
+        for (int y = menu.y; y < menu.y + menu.height; y++)
+            for (int x = menu.x; x < menu.x + menu.width; x++)
+                counts[image.At(x, y)]++;
+        uint32_t background = 0;
+        int most = 0;
+        for (const auto& [colour, count] : counts)
+            if (count > most) {
+                most = count;
+                background = colour;
+            }
+        const int edge = menu.x + 2;
+        while (menu.y > 0 && image.At(edge, menu.y - 1) == background) {
+            menu.y--;
+            menu.height++;
+        }
+        std::vector<int> centres;
+        int bandTop = -1;
+        for (int y = menu.y; y <= menu.y + menu.height; y++) {
+            bool drawn = false;
+            for (int x = menu.x + 2; y < menu.y + menu.height && x < menu.x + menu.width - 2 && !drawn; x++)
+                drawn = image.At(x, y) != background;
+            if (drawn && bandTop < 0)
+                bandTop = y;
+            if (!drawn && bandTop >= 0) {
+                centres.push_back((bandTop + y - 1) / 2);
+                bandTop = -1;
+            }
+        }
+        return centres;
+    }
+
     // The frame of sway's window of that title.
     std::string WaitForWindow(const std::string& title, Millis timeout, ScreenRect* frame)
     {
@@ -289,8 +321,9 @@ private:
             const size_t at = tree.find("\"name\": \"" + title + "\"");
             const size_t rectAt = at == std::string::npos ? at : tree.rfind("\"rect\": {", at);
             std::smatch match;
-            const std::string rect = rectAt == std::string::npos ? "" : tree.substr(rectAt, 120);
-            if (std::regex_search(rect, match, RECT)) {
+            const std::string rect = rectAt == std::string::npos ? "" : tree.substr(rectAt, 200);
+            // A new window is first mapped small, then laid out.
+            if (std::regex_search(rect, match, RECT) && std::stoi(match[4]) >= MIN_BOX_HEIGHT) {
                 *frame = {std::stoi(match[1]), std::stoi(match[2]), std::stoi(match[3]), std::stoi(match[4])};
                 return "";
             }
