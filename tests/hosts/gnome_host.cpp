@@ -21,10 +21,11 @@ constexpr char TEST_EXTENSION[] = "quadrune-test@quadrune.github.io";
 constexpr char APP_INDICATOR[] = "ubuntu-appindicators@ubuntu.com";
 constexpr char WAYLAND_NAME[] = "wayland-quadrune-test";
 
-// The panel's indicator of the item: the extension names it after the item's bus name.
+// The panel's indicator of the item: the extension names it after the item's bus name; one
+// of a game that has ended may linger unmapped.
 constexpr char INDICATOR[] =
     "const indicator = Object.entries(imports.ui.main.panel.statusArea)"
-    ".filter(([k]) => k.startsWith('appindicator-')).map(([, a]) => a)[0];";
+    ".filter(([k, a]) => k.startsWith('appindicator-') && a.mapped).map(([, a]) => a).pop();";
 
 class GnomeShell : public HostDriver {
 public:
@@ -261,13 +262,16 @@ private:
         while (NowMs() < deadline) {
             if (!shell.Running())
                 break;
+            // Up, and the extension hosting items on the watcher it owns.
+            std::string output;
             if (Eval("imports.ui.main.layoutManager._startingUp ? 'starting' : 'up'", &answer, &ignored) &&
-                answer == "up")
-                // The top bar in a colour that is none of the game's, so that the paused
-                // icon's transparent pixels never read as the well's black.
-                return Eval("imports.ui.main.overview.hide(); "
-                            "imports.ui.main.panel.set_style('background-color: #304050'); "
-                            "const C = imports.gi.Clutter; "
+                answer == "up" &&
+                RunCommand({"gdbus", "call", "--session", "-d", "org.kde.StatusNotifierWatcher", "-o",
+                            "/StatusNotifierWatcher", "-m", "org.freedesktop.DBus.Properties.Get",
+                            "org.kde.StatusNotifierWatcher", "IsStatusNotifierHostRegistered"},
+                           environment, &output, &ignored) &&
+                output.find("true") != std::string::npos)
+                return Eval("imports.ui.main.overview.hide(); const C = imports.gi.Clutter; "
                             "global.quadruneTestPointer = C.get_default_backend().get_default_seat()"
                             ".create_virtual_device(C.InputDeviceType.POINTER_DEVICE); 'ready'",
                             nullptr, error);

@@ -140,13 +140,12 @@ bool ShowsGame(const TrayPicture& cells)
 
 bool ShowsPause(const TrayPicture& cells)
 {
-    int red = 0, black = 0;
-    for (int i = 0; i < PICTURE_PIXELS; i++) {
-        const char hue = Hue(cells.colour[i]);
-        red += hue == 'r';
-        black += hue == '.';
-    }
-    return red >= PICTURE_PIXELS / 5 && black < PICTURE_PIXELS / 10;
+    int red = 0;
+    for (int i = 0; i < PICTURE_PIXELS; i++)
+        red += Hue(cells.colour[i]) == 'r';
+    // A dark panel shows through the letter's transparent pixels as black as the well: the
+    // game is told apart by its side panel of gauges instead.
+    return red >= PICTURE_PIXELS / 5 && !ShowsGame(cells);
 }
 
 int PieceLeft(const TrayPicture& cells)
