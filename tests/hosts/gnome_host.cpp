@@ -142,8 +142,8 @@ public:
 
     void PointerAway() override { MoveTo(WIDTH / 2, HEIGHT / 2); }
 
-    // A single click opens the shell's own menu of the item; its entries are the shell's
-    // actors, clicked at their centres.
+    // A single click opens the shell's own menu of the item; its entries (separators left
+    // out) are the shell's actors, clicked at their centres.
     std::string ChooseMenuEntry(int x, int y, int position) override
     {
         MoveTo(x, y);
@@ -154,7 +154,7 @@ public:
             SleepMs(100);
             if (!Eval(std::string(INDICATOR) +
                           "const items = indicator && indicator.menu.isOpen ? indicator.menu._getMenuItems()"
-                          ".filter(i => i.visible) : []; const item = items[" +
+                          ".filter(i => i.visible && i.label && i.label.text) : []; const item = items[" +
                           std::to_string(position) +
                           "]; if (item) { const [x, y] = item.get_transformed_position(); "
                           "const [w, h] = item.get_transformed_size(); [x, y, w, h].map(Math.round).join(' ') } "

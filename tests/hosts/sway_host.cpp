@@ -24,6 +24,7 @@ constexpr Millis POINTER_WAIT = 5000;
 constexpr Millis MENU_WAIT = 5000;
 // Less than a laid-out question box: its text and a row of buttons.
 constexpr int MIN_BOX_HEIGHT = 40;
+constexpr int MIN_LABEL_HEIGHT = 6;
 // sway hides a resting cursor after this long: the headless output draws it into the screen.
 constexpr Millis CURSOR_HIDES = 100;
 constexpr Millis CURSOR_HIDDEN = 300;
@@ -270,7 +271,7 @@ private:
         Send("release " + code);
     }
 
-    // The vertical centres of the menu's labels, top to bottom.
+    // The vertical centres of the menu's labels, top to bottom: its entries, separators left out.
     static std::vector<int> EntryCentres(const ScreenImage& image, ScreenRect menu)
     {
         // The menu's background: its most common colour.
@@ -298,8 +299,10 @@ private:
                 drawn = image.At(x, y) != background;
             if (drawn && bandTop < 0)
                 bandTop = y;
+            // Separators and the menu's edges are a line or two; labels are taller.
             if (!drawn && bandTop >= 0) {
-                centres.push_back((bandTop + y - 1) / 2);
+                if (y - bandTop >= MIN_LABEL_HEIGHT)
+                    centres.push_back((bandTop + y - 1) / 2);
                 bandTop = -1;
             }
         }
