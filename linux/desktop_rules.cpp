@@ -132,6 +132,31 @@ IconPixmap PixmapOfArtIn(const uint32_t* art, int size, int factor, int outSize)
     return pixmap;
 }
 
+IconBox PictureBoxIn(int width, int height)
+{
+    const int side = width < height ? width : height;
+    if (side <= 0)
+        return IconBox{0, 0, 0};
+    int size = side < PICTURE_SIZE ? side : side / PICTURE_SIZE * PICTURE_SIZE;
+    if (size > MAX_SCALED_SIZE)
+        size = MAX_SCALED_SIZE;
+    return IconBox{(width - size) / 2, (height - size) / 2, size};
+}
+
+IconButtonAction ActionOfIconButton(unsigned button)
+{
+    switch (button) {
+    case 1: return IconButtonAction{IconClick::Activate, 0};
+    case 2: return IconButtonAction{IconClick::SecondaryActivate, 0};
+    case 3: return IconButtonAction{IconClick::ContextMenu, 0};
+    case 4:
+    case 6: return IconButtonAction{IconClick::Scroll, -1};
+    case 5:
+    case 7: return IconButtonAction{IconClick::Scroll, 1};
+    default: return IconButtonAction{IconClick::Nothing, 0};
+    }
+}
+
 // Relative paths in XDG variables are to be ignored, as the XDG base directory rules say.
 std::string ScoreFolder(const char* xdgDataHome, const char* home)
 {

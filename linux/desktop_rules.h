@@ -80,6 +80,28 @@ IconPixmap PixmapOfArt(const uint32_t* art, int size, int factor);
 // The same, centred on a transparent square of `outSize` pixels (at least size x factor).
 IconPixmap PixmapOfArtIn(const uint32_t* art, int size, int factor, int outSize);
 
+// ---- the X11 system tray's icon window ----
+// Where the picture goes in an icon window of `width` x `height`: the largest multiple of
+// 16 that fits both sides, so that every cell is a whole square block, centred (an odd
+// spare pixel goes right or below). Below 16 pixels the smaller side, with cells of unequal
+// size; nothing (size 0) for an empty window.
+struct IconBox {
+    int x;
+    int y;
+    int size;
+};
+IconBox PictureBoxIn(int width, int height);
+
+// What a button pressed on the icon asks for, as the tray item's clicks and scrolls do:
+// left pauses or resumes, right asks to close, middle turns, and the wheel (4 up, 5 down,
+// 6 left, 7 right) moves one column, up and left to the left.
+enum class IconClick { Nothing, Activate, ContextMenu, SecondaryActivate, Scroll };
+struct IconButtonAction {
+    IconClick click;
+    int columns;
+};
+IconButtonAction ActionOfIconButton(unsigned button);
+
 // ---- files ----
 // The folder of the score file: $XDG_DATA_HOME/quadrune when that is an absolute path,
 // else <home>/.local/share/quadrune. Null or empty arguments count as unset.

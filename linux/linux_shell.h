@@ -3,6 +3,8 @@
 
 #include <gio/gio.h>
 
+#include "picture/picture.h"
+
 // ---- start-up and the main loop (main.cpp) ----
 // Ends the program: gameEnding is set, so no further box opens; open boxes close, the
 // main loop returns, and main exits with 0.
@@ -62,6 +64,20 @@ bool AutostartEnabled();
 // Writes the entry when nothing is at its name and removes it when it is a file; anything
 // else there (a link, a folder) is told to the player and left alone, as is any failure.
 void ToggleAutostart();
+
+// ---- the icon in an X11 system tray (xembed_icon.cpp) ----
+// For panels without a status notifier watcher: the icon docks with the X11 tray manager
+// of the screen, follows it when it restarts or changes, and leaves when told to. Opens a
+// display connection of its own; false without a display.
+bool StartXEmbedIcon();
+void StopXEmbedIcon();
+// Docks while `want` and a tray manager is there (now or later); removes the icon otherwise.
+void WantXEmbedIcon(bool want);
+// Whether a tray manager owns the screen's system tray selection.
+bool XEmbedTrayPresent();
+// The picture the game shows now (`picture` is not read while paused); drawn only when it
+// differs from what the window holds.
+void ShowXEmbedPicture(bool nowPaused, const TrayPicture& picture);
 
 // ---- X11 input (input_x11.cpp) ----
 // A lost X connection (the server ended) is told on standard error and ends the program

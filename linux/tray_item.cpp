@@ -30,9 +30,11 @@ constexpr gint32 NOTICE_EXPIRES_MS = 10000;
 
 constexpr char NO_TRAY_NOTICE[] =
     "this desktop shows no tray icons (nothing owns org.kde.StatusNotifierWatcher "
-    "on the session bus). On GNOME, install and enable the AppIndicator extension "
-    "(package gnome-shell-extension-appindicator); other desktops show tray icons in their "
-    "panel's system tray. Quadrune waits and appears as soon as a tray is there.";
+    "on the session bus, and no X11 system tray owns _NET_SYSTEM_TRAY_S0). On GNOME, install "
+    "and enable the AppIndicator extension (package gnome-shell-extension-appindicator); "
+    "elsewhere add a tray to the panel: a status notifier tray, or an X11 system tray such "
+    "as i3bar's, polybar's tray module, tint2's or trayer. Quadrune waits and appears as soon "
+    "as a tray is there.";
 
 constexpr char ITEM_XML[] =
     "<node>"
@@ -238,15 +240,18 @@ void OnRegistered(GObject* source, GAsyncResult* result, gpointer)
 void OnWatcherAppeared(GDBusConnection* connection, const char*, const char*, gpointer)
 {
     watcherSeen = true;
+    WantXEmbedIcon(false);
     g_dbus_connection_call(connection, WATCHER_NAME, WATCHER_PATH, WATCHER_NAME,
                            "RegisterStatusNotifierItem", g_variant_new("(s)", itemName.c_str()),
                            nullptr, G_DBUS_CALL_FLAGS_NONE, -1, nullptr, OnRegistered, nullptr);
 }
 
-// A desktop that has shown a tray has one: a panel that restarts is not worth a notice.
+// Without a watcher the icon goes to the X11 system tray, if there is one. A desktop that
+// has shown a tray has one: a panel that restarts is not worth a notice.
 void OnWatcherVanished(GDBusConnection*, const char*, gpointer)
 {
-    if (watcherSeen || noTrayTold)
+    WantXEmbedIcon(true);
+    if (watcherSeen || noTrayTold || XEmbedTrayPresent())
         return;
     noTrayTold = true;
     TellUser(NO_TRAY_NOTICE);
@@ -321,6 +326,7 @@ bool StartTrayItem(GDBusConnection* connection)
     if (!RegisterTrayMenu(connection))
         return false;
     itemConnection = connection;
+    StartXEmbedIcon();
     watcherWatch = g_bus_watch_name_on_connection(connection, WATCHER_NAME,
                                                   G_BUS_NAME_WATCHER_FLAGS_NONE, OnWatcherAppeared,
                                                   OnWatcherVanished, nullptr, nullptr);
@@ -333,6 +339,7 @@ void StopTrayItem()
     if (itemConnection == nullptr)
         return;
     g_bus_unwatch_name(watcherWatch);
+    StopXEmbedIcon();
     UnregisterTrayMenu();
     g_dbus_connection_unregister_object(itemConnection, itemRegistration);
     GVariant* reply = g_dbus_connection_call_sync(
@@ -375,6 +382,7 @@ void RefreshTrayIcon(WindowHandle)
     SyncMenuLabel();
     const bool nowPaused = paused != 0;
     const TrayPicture picture = nowPaused ? TrayPicture{} : PaintPicture();
+    ShowXEmbedPicture(nowPaused, picture);
     if (shownAny && nowPaused == shownPaused && (nowPaused || SamePicture(picture, shownPicture)))
         return;
     shownAny = true;

@@ -30,6 +30,8 @@ TEST_PACKAGES=(
     # the native Linux program's tests: synthetic input, and a session bus of their own
     # (dbus-daemon holds dbus-run-session)
     libxtst-dev dbus dbus-daemon
+    # X11 panels that host only the XEmbed system tray, for the tray icon's tests
+    trayer i3-wm polybar tint2
     # pictures, icons and installer
     imagemagick icoutils nsis
     # checks of the Linux package

@@ -229,6 +229,65 @@ TEST(DesktopRules, TheItemOffersEveryCommonPanelSizeWithinFiftyKilobytes)
     for (int size : ICON_SIZES)
         bytes += static_cast<size_t>(size) * static_cast<size_t>(size) * 4;
     EXPECT_LE(bytes, 51u * 1024u);
+TEST(DesktopRules, TheTrayIconsPictureIsWholeCellsCentredInItsWindow)
+{
+    struct BoxCase {
+        const char* name;
+        int width, height;
+        int x, y, size;
+    };
+    const BoxCase cases[] = {
+        {"exactly one pixel a cell", 16, 16, 0, 0, 16},
+        {"a 22 px slot keeps 16 and centres it", 22, 22, 3, 3, 16},
+        {"an odd spare pixel goes right and below", 23, 23, 3, 3, 16},
+        {"two pixels a cell", 32, 32, 0, 0, 32},
+        {"just short of three a cell", 47, 47, 7, 7, 32},
+        {"a wide slot: the height decides, centred across", 64, 24, 24, 4, 16},
+        {"a tall slot: the width decides, centred down", 40, 100, 4, 34, 32},
+        {"below 16 the whole side", 12, 20, 0, 4, 12},
+        {"one pixel", 1, 1, 0, 0, 1},
+        {"an empty window", 0, 30, 0, 0, 0},
+        {"a negative size", -5, -5, 0, 0, 0},
+        {"no larger than the largest picture", 400, 400, 72, 72, 256},
+    };
+    for (const BoxCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const IconBox box = PictureBoxIn(c.width, c.height);
+        EXPECT_EQ(box.x, c.x);
+        EXPECT_EQ(box.y, c.y);
+        EXPECT_EQ(box.size, c.size);
+        if (c.size >= 16) {
+            EXPECT_EQ(box.size % 16, 0) << "cells of unequal size";
+        }
+    }
+}
+
+TEST(DesktopRules, TrayIconButtonsDoWhatTheItemsClicksDo)
+{
+    struct ButtonCase {
+        const char* name;
+        unsigned button;
+        IconClick click;
+        int columns;
+    };
+    const ButtonCase cases[] = {
+        {"left pauses or resumes", 1, IconClick::Activate, 0},
+        {"middle turns", 2, IconClick::SecondaryActivate, 0},
+        {"right asks to close", 3, IconClick::ContextMenu, 0},
+        {"wheel up moves left", 4, IconClick::Scroll, -1},
+        {"wheel down moves right", 5, IconClick::Scroll, 1},
+        {"wheel left moves left", 6, IconClick::Scroll, -1},
+        {"wheel right moves right", 7, IconClick::Scroll, 1},
+        {"back button: nothing", 8, IconClick::Nothing, 0},
+        {"forward button: nothing", 9, IconClick::Nothing, 0},
+        {"no button", 0, IconClick::Nothing, 0},
+    };
+    for (const ButtonCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const IconButtonAction action = ActionOfIconButton(c.button);
+        EXPECT_EQ(action.click, c.click);
+        EXPECT_EQ(action.columns, c.columns);
+    }
 }
 
 TEST(DesktopRules, TheScoreFolderFollowsXdgDataHome)

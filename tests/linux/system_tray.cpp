@@ -1,0 +1,257 @@
+// Real X11 system trays started for the tests, and the game's docked icon read back from
+// the screen.
+#include "tests/linux/system_tray.h"
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+#include <fstream>
+
+namespace {
+
+constexpr Millis TRAY_START_WAIT = 20000;
+
+int IgnoreErrors(::Display*, XErrorEvent*)
+{
+    return 0;
+}
+
+void WriteFile(const std::string& path, const std::string& text)
+{
+    std::ofstream(path) << text;
+}
+
+// Minimal configs: a bar along the top edge holding a tray and, where the bar insists on
+// one, a module of plain text.
+constexpr char I3_CONFIG[] =
+    "font -misc-fixed-medium-r-normal--13-120-75-75-C-70-iso10646-1\n"
+    "bar {\n"
+    "    position top\n"
+    "    status_command sh -c 'while :; do echo quadrune-test; sleep 60; done'\n"
+    "    tray_output primary\n"
+    "}\n";
+constexpr char POLYBAR_CONFIG[] =
+    "[bar/test]\n"
+    "width = 100%\n"
+    "height = 28\n"
+    "background = #333333\n"
+    "foreground = #eeeeee\n"
+    "font-0 = fixed:pixelsize=12\n"
+    "modules-left = label\n"
+    "tray-position = right\n"
+    "tray-maxsize = 24\n"
+    "tray-background = #333333\n"
+    "\n"
+    "[module/label]\n"
+    "type = custom/text\n"
+    "content = quadrune-test\n";
+constexpr char TINT2_CONFIG[] =
+    "panel_items = S\n"
+    "panel_monitor = all\n"
+    "panel_position = top right horizontal\n"
+    "panel_size = 200 32\n"
+    "panel_background_id = 0\n"
+    "wm_menu = 0\n"
+    "panel_dock = 0\n"
+    "strut_policy = none\n"
+    "systray_padding = 0 4 2\n"
+    "systray_sort = ascending\n"
+    "systray_icon_size = 0\n";
+
+} // namespace
+
+SystemTray::~SystemTray()
+{
+    Stop();
+}
+
+std::vector<std::string> SystemTray::Command(const std::string& kind, const std::string& folder)
+{
+    if (kind == "trayer")
+        return {"trayer", "--edge", "top", "--align", "right", "--widthtype", "request",
+                "--heighttype", "pixel", "--height", "24", "--SetDockType", "true",
+                "--transparent", "false", "--tint", "0x333333"};
+    if (kind == "i3bar") {
+        WriteFile(folder + "/i3.config", I3_CONFIG);
+        return {"i3", "-c", folder + "/i3.config"};
+    }
+    if (kind == "polybar") {
+        WriteFile(folder + "/polybar.ini", POLYBAR_CONFIG);
+        return {"polybar", "--config=" + folder + "/polybar.ini", "test"};
+    }
+    if (kind == "tint2") {
+        WriteFile(folder + "/tint2rc", TINT2_CONFIG);
+        return {"tint2", "-c", folder + "/tint2rc"};
+    }
+    return {};
+}
+
+bool SystemTray::Start(const std::string& kind, const DesktopSession& session, std::string* error)
+{
+    const std::vector<std::string> command = Command(kind, session.Folder());
+    if (command.empty()) {
+        *error = "no tray called " + kind;
+        return false;
+    }
+    if (!process.Start(command, session.ProgramEnvironment())) {
+        *error = "cannot start " + command[0] + " (is its package installed? scripts/setup.sh test)";
+        return false;
+    }
+    TrayScreen screen;
+    if (!screen.Open(session.Display())) {
+        *error = "cannot open " + session.Display();
+        return false;
+    }
+    const long long end = NowMs() + TRAY_START_WAIT;
+    while (!screen.TrayOwned()) {
+        if (!process.Running() || NowMs() >= end) {
+            *error = kind + " never took the system tray selection";
+            for (const std::string& line : process.Lines())
+                *error += "\n  " + line;
+            return false;
+        }
+        SleepMs(20);
+    }
+    return true;
+}
+
+void SystemTray::Stop()
+{
+    process.Stop();
+}
+
+std::vector<std::string> SystemTray::Lines()
+{
+    return process.Lines();
+}
+
+TrayScreen::~TrayScreen()
+{
+    if (connection != nullptr)
+        XCloseDisplay(connection);
+}
+
+bool TrayScreen::Open(const std::string& display)
+{
+    connection = XOpenDisplay(display.c_str());
+    if (connection == nullptr)
+        return false;
+    XSetErrorHandler(IgnoreErrors);
+    return true;
+}
+
+bool TrayScreen::TrayOwned()
+{
+    return XGetSelectionOwner(connection, XInternAtom(connection, "_NET_SYSTEM_TRAY_S0", False)) != None;
+}
+
+namespace {
+
+void CollectAll(::Display* display, Window parent, std::vector<Window>& all)
+{
+    Window root, ignored;
+    Window* children = nullptr;
+    unsigned count = 0;
+    if (!XQueryTree(display, parent, &root, &ignored, &children, &count))
+        return;
+    for (unsigned i = 0; i < count; i++) {
+        all.push_back(children[i]);
+        CollectAll(display, children[i], all);
+    }
+    if (children != nullptr)
+        XFree(children);
+}
+
+bool HasProperty(::Display* display, Window window, const char* name)
+{
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    const bool found = XGetWindowProperty(display, window, XInternAtom(display, name, False), 0, 4,
+                                          False, AnyPropertyType, &type, &format, &count, &after,
+                                          &data) == Success &&
+                       type != None;
+    if (data != nullptr)
+        XFree(data);
+    return found;
+}
+
+} // namespace
+
+std::vector<std::string> TrayScreen::ClassOf(XWindow window)
+{
+    XClassHint hint{};
+    if (!XGetClassHint(connection, window, &hint))
+        return {};
+    std::vector<std::string> names = {hint.res_name != nullptr ? hint.res_name : "",
+                                      hint.res_class != nullptr ? hint.res_class : ""};
+    if (hint.res_name != nullptr)
+        XFree(hint.res_name);
+    if (hint.res_class != nullptr)
+        XFree(hint.res_class);
+    return names;
+}
+
+std::string TrayScreen::NetWmNameOf(XWindow window)
+{
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    std::string name;
+    if (XGetWindowProperty(connection, window, XInternAtom(connection, "_NET_WM_NAME", False), 0,
+                           64, False, XInternAtom(connection, "UTF8_STRING", False), &type,
+                           &format, &count, &after, &data) == Success &&
+        data != nullptr && format == 8)
+        name.assign(reinterpret_cast<char*>(data), count);
+    if (data != nullptr)
+        XFree(data);
+    return name;
+}
+
+XWindow TrayScreen::FindIcon()
+{
+    XSync(connection, False);
+    std::vector<Window> all;
+    CollectAll(connection, DefaultRootWindow(connection), all);
+    for (Window window : all) {
+        const std::vector<std::string> names = ClassOf(window);
+        if (names.size() == 2 && names[1] == "Quadrune" && HasProperty(connection, window, "_XEMBED_INFO"))
+            return window;
+    }
+    return 0;
+}
+
+bool TrayScreen::VisibleRect(XWindow window, ScreenRect* rect)
+{
+    XWindowAttributes attributes{};
+    if (!XGetWindowAttributes(connection, window, &attributes) || attributes.map_state != IsViewable)
+        return false;
+    Window child = None;
+    int x = 0, y = 0;
+    if (!XTranslateCoordinates(connection, window, DefaultRootWindow(connection), 0, 0, &x, &y, &child))
+        return false;
+    *rect = ScreenRect{x, y, attributes.width, attributes.height};
+    return true;
+}
+
+std::vector<Colour> TrayScreen::Read(const ScreenRect& rect)
+{
+    std::vector<Colour> pixels;
+    XImage* image = XGetImage(connection, DefaultRootWindow(connection), rect.x, rect.y,
+                              static_cast<unsigned>(rect.width), static_cast<unsigned>(rect.height),
+                              AllPlanes, ZPixmap);
+    if (image == nullptr)
+        return pixels;
+    for (int y = 0; y < rect.height; y++)
+        for (int x = 0; x < rect.width; x++) {
+            const unsigned long pixel = XGetPixel(image, x, y);
+            pixels.push_back(Colour{static_cast<uint8_t>((pixel & image->red_mask) >> 16),
+                                    static_cast<uint8_t>((pixel & image->green_mask) >> 8),
+                                    static_cast<uint8_t>(pixel & image->blue_mask)});
+        }
+    XDestroyImage(image);
+    return pixels;
+}
