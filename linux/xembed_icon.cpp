@@ -250,6 +250,16 @@ void NameIcon()
     const char title[] = "Quadrune";
     XChangeProperty(trayDisplay, icon, netWmNameAtom, utf8StringAtom, 8, PropModeReplace,
                     reinterpret_cast<const unsigned char*>(title), sizeof title - 1);
+    // Trays built on a toolkit's socket (trayer) size an icon by its hints, and give one
+    // without them a single pixel.
+    XSizeHints* hints = XAllocSizeHints();
+    if (hints != nullptr) {
+        hints->flags = PMinSize | PBaseSize;
+        hints->min_width = hints->min_height = PICTURE_SIZE;
+        hints->base_width = hints->base_height = PICTURE_SIZE;
+        XSetWMNormalHints(trayDisplay, icon, hints);
+        XFree(hints);
+    }
     const unsigned long info[2] = {XEMBED_VERSION, XEMBED_MAPPED};
     XChangeProperty(trayDisplay, icon, xembedInfoAtom, xembedInfoAtom, 32, PropModeReplace,
                     reinterpret_cast<const unsigned char*>(info), 2);

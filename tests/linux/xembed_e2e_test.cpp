@@ -173,7 +173,9 @@ TEST_P(XEmbedTrays, ClicksOnTheIconPlayAsTheItemsDo)
         AT_ONCE, &shot))
         << "a middle click did not turn the bar upright";
 
+    // The upright bar follows the pointer to the icon's band before the wheel is turned.
     SleepMs(THROTTLE_PASSED);
+    PointAtIcon(shot);
     shot = WaitForGameShot();
     const int column = FindPiece(shot.picture).left;
     x->ClickButton(4);
