@@ -24,12 +24,13 @@ void WriteFile(const std::string& path, const std::string& text)
 
 // Minimal configs: a bar along the top edge holding a tray and, where the bar insists on
 // one, a module of plain text.
+// i3bar sizes tray icons by its font: this one gives slots of at least 16 px.
 constexpr char I3_CONFIG[] =
-    "font -misc-fixed-medium-r-normal--13-120-75-75-C-70-iso10646-1\n"
+    "# i3 config file (v4)\n"
+    "font pango:monospace 14\n"
     "bar {\n"
     "    position top\n"
     "    status_command sh -c 'while :; do echo quadrune-test; sleep 60; done'\n"
-    "    tray_output primary\n"
     "}\n";
 constexpr char POLYBAR_CONFIG[] =
     "[bar/test]\n"
