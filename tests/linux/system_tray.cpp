@@ -212,6 +212,12 @@ std::string TrayScreen::NetWmNameOf(XWindow window)
     return name;
 }
 
+int TrayScreen::DepthOf(XWindow window)
+{
+    XWindowAttributes attributes{};
+    return XGetWindowAttributes(connection, window, &attributes) ? attributes.depth : 0;
+}
+
 XWindow TrayScreen::FindIcon()
 {
     XSync(connection, False);

@@ -60,6 +60,8 @@ public:
     // WM_CLASS (instance, class) and _NET_WM_NAME of a window.
     std::vector<std::string> ClassOf(XWindow window);
     std::string NetWmNameOf(XWindow window);
+    // 32 for a window of an ARGB visual.
+    int DepthOf(XWindow window);
     // The screen's pixels in `rect`, row by row.
     std::vector<Colour> Read(const ScreenRect& rect);
 

@@ -147,6 +147,7 @@ TEST_F(NoPanel, WithoutAWatcherTheGameSaysSoOnceAndRegistersWhenOneComes)
     ASSERT_FALSE(HasFailure());
     EXPECT_NE(game.WaitForLine(NO_TRAY_LINE, START_WAIT), "");
     EXPECT_NE(game.WaitForLine("AppIndicator", AT_ONCE), "") << "no hint for GNOME";
+    EXPECT_NE(game.WaitForLine("X11 system tray", AT_ONCE), "") << "no hint for X11 panels";
     // The notice also reaches the notification server.
     const long long end = NowMs() + AT_ONCE;
     while (host.Notifications().empty() && NowMs() < end)

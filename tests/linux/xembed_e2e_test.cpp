@@ -146,7 +146,8 @@ TEST_P(XEmbedTrays, TheIconDocksWithTheGameInWholeCells)
     EXPECT_EQ(names, (std::vector<std::string>{"quadrune", "Quadrune"}));
     EXPECT_EQ(screen.NetWmNameOf(shot.window), "Quadrune");
     std::cout << GetParam() << ": icon window " << shot.rect.width << "x" << shot.rect.height
-              << " at (" << shot.rect.x << ", " << shot.rect.y << ")\n";
+              << " at (" << shot.rect.x << ", " << shot.rect.y << "), depth "
+              << screen.DepthOf(shot.window) << "\n";
     EXPECT_EQ(game.CountLines("shows no tray icons"), 0u) << "a notice although a tray is there";
 }
 
@@ -235,6 +236,19 @@ TEST_F(XEmbedSwitch, AWatcherTakesTheIconAndHandsItBackWhenItGoes)
     host.StopWatcher();
     EXPECT_TRUE(WaitForGameShot().game) << "the icon did not dock again";
     EXPECT_EQ(game.CountLines("shows no tray icons"), 0u);
+}
+
+// A tray that comes after the notice is still used: its manager announces itself.
+TEST_F(XEmbedSwitch, ATrayThatComesLaterGetsTheIcon)
+{
+    Launch();
+    ASSERT_FALSE(HasFailure());
+    EXPECT_NE(game.WaitForLine("shows no tray icons", START_WAIT), "");
+    EXPECT_EQ(screen.FindIcon(), 0u);
+    StartTray("tint2");
+    ASSERT_FALSE(HasFatalFailure());
+    EXPECT_TRUE(WaitForGameShot().game) << "the icon did not dock with the tray that came";
+    EXPECT_EQ(game.CountLines("shows no tray icons"), 1u);
 }
 
 } // namespace
