@@ -54,7 +54,7 @@ fi
 # ---- the native game ----
 
 # Panels show the game's icon through a StatusNotifierWatcher on the session bus; without one
-# the game waits for it, and the player sees nothing at all.
+# the game docks in an X11 system tray if there is one, and otherwise waits for either.
 check_tray_host() {
     local owned
     command -v gdbus >/dev/null || { say "cannot tell whether this desktop shows tray icons (no gdbus)"; return 0; }
@@ -62,13 +62,13 @@ check_tray_host() {
         --method org.freedesktop.DBus.NameHasOwner org.kde.StatusNotifierWatcher 2>/dev/null) ||
         { say "cannot tell whether this desktop shows tray icons (no session bus)"; return 0; }
     [ "$owned" = "(true,)" ] && return 0
-    say "this desktop shows no tray icons: nothing hosts status notifier items on the session bus."
-    say "The game starts anyway; its icon appears as soon as a host runs. To get one:"
+    say "nothing hosts status notifier items on the session bus. On X11 the icon goes to the"
+    say "panel's X11 system tray instead (i3bar, polybar, tint2, trayer); without either tray the"
+    say "game starts anyway and its icon appears as soon as one runs. To get one:"
     say "  GNOME: sudo apt install gnome-shell-extension-appindicator, log out and in, then"
     say "         gnome-extensions enable ubuntu-appindicators@ubuntu.com"
     say "  KDE Plasma, Xfce, LXQt, MATE, Cinnamon: add the panel's status notifier (system tray) plugin"
-    say "  i3bar, polybar: they host only the old XEmbed tray; use a bar or panel that hosts"
-    say "         status notifier items, such as waybar (sway) or xfce4-panel"
+    say "  i3: the bar's tray is there unless tray_output none; polybar: tray-position in the bar"
 }
 
 play_native() {
