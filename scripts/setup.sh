@@ -29,7 +29,7 @@ TEST_PACKAGES=(
     clang libclang-rt-14-dev
     # the native Linux program's tests: synthetic input, and a session bus of their own
     # (dbus-daemon holds dbus-run-session)
-    libxtst-dev dbus dbus-daemon
+    libxtst-dev libxdamage-dev dbus dbus-daemon
     # X11 panels that host only the XEmbed system tray, for the tray icon's tests
     trayer i3-wm polybar tint2
     # pictures, icons and installer

@@ -5,6 +5,7 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/Xdamage.h>
 
 #include <fstream>
 
@@ -242,6 +243,42 @@ bool TrayScreen::VisibleRect(XWindow window, ScreenRect* rect)
         return false;
     *rect = ScreenRect{x, y, attributes.width, attributes.height};
     return true;
+}
+
+// The damage object reports each time its region turns from empty to not empty; it is
+// emptied after every report, so each drawing (or close burst of drawing) counts once. What
+// was damaged before the count began is emptied first.
+int TrayScreen::CountDraws(XWindow window, Millis period)
+{
+    int eventBase = 0, errorBase = 0;
+    if (!XDamageQueryExtension(connection, &eventBase, &errorBase))
+        return -1;
+    const Damage damage = XDamageCreate(connection, window, XDamageReportNonEmpty);
+    XDamageSubtract(connection, damage, None, None);
+    XSync(connection, False);
+    auto drain = [&]() {
+        int reports = 0;
+        while (XPending(connection) > 0) {
+            XEvent event;
+            XNextEvent(connection, &event);
+            if (event.type == eventBase + XDamageNotify &&
+                reinterpret_cast<XDamageNotifyEvent&>(event).damage == damage) {
+                reports++;
+                XDamageSubtract(connection, damage, None, None);
+            }
+        }
+        return reports;
+    };
+    drain();
+    int draws = 0;
+    const long long end = NowMs() + period;
+    while (NowMs() < end) {
+        draws += drain();
+        SleepMs(10);
+    }
+    XDamageDestroy(connection, damage);
+    XSync(connection, False);
+    return draws;
 }
 
 std::vector<Colour> TrayScreen::Read(const ScreenRect& rect)

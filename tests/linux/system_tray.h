@@ -62,6 +62,8 @@ public:
     std::string NetWmNameOf(XWindow window);
     // 32 for a window of an ARGB visual.
     int DepthOf(XWindow window);
+    // How many times something is drawn into `window` within `period` (DAMAGE reports).
+    int CountDraws(XWindow window, Millis period);
     // The screen's pixels in `rect`, row by row.
     std::vector<Colour> Read(const ScreenRect& rect);
 

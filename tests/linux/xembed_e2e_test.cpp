@@ -215,6 +215,23 @@ TEST_P(XEmbedTrays, TheIconDocksAgainWhenTheTrayRestarts)
     EXPECT_TRUE(game.Running());
 }
 
+// While paused every fall step refreshes the same picture: none of them may draw. Once the
+// game runs again, its falling piece is drawn.
+TEST_P(XEmbedTrays, AnUnchangedPictureIsNotDrawnAgain)
+{
+    StartTray(GetParam());
+    ASSERT_FALSE(HasFatalFailure());
+    Launch();
+    const Shot shot = WaitForGameShot();
+    ASSERT_TRUE(shot.game);
+    x->MovePointerTo(shot.rect.x + shot.rect.width / 2, shot.rect.y + shot.rect.height / 2);
+    x->ClickButton(1);
+    ASSERT_TRUE(WaitForPausedShot(NEXT_STEP_WAIT));
+    EXPECT_EQ(screen.CountDraws(shot.window, 4 * FALL_STEP), 0) << "the paused art drawn again";
+    x->ClickButton(1);
+    EXPECT_GT(screen.CountDraws(shot.window, 4 * FALL_STEP), 0) << "the running game not drawn";
+}
+
 INSTANTIATE_TEST_SUITE_P(Each, XEmbedTrays, ::testing::ValuesIn(SYSTEM_TRAYS),
                          [](const ::testing::TestParamInfo<const char*>& tray) {
                              return std::string(tray.param);
