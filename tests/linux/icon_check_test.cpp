@@ -9,6 +9,7 @@
 #include "core/board.h"
 #include "core/shapes.h"
 #include "tests/linux/icon_check.h"
+#include "tests/linux/system_tray.h"
 #include "tests/support/fake_platform.h"
 
 namespace {
@@ -138,6 +139,88 @@ TEST_F(IconCheck, ThePausedIconIsTheArtAndNothingElse)
     EXPECT_FALSE(IsPaused(ReadingOfGame()));
     EXPECT_FALSE(IsPaused(IconReading{}));
     EXPECT_FALSE(IsGame(IconReading{}));
+}
+
+// The screen of a tray icon window: `fill` around, `picture` drawn at `size` from (x, y).
+std::vector<Colour> WindowPixels(int width, int height, Colour fill, const ScaledPicture& picture,
+                                 int x, int y)
+{
+    std::vector<Colour> pixels(static_cast<size_t>(width * height), fill);
+    for (int py = 0; py < picture.size; py++)
+        for (int px = 0; px < picture.size; px++)
+            if (picture.opaque[static_cast<size_t>(px + picture.size * py)])
+                pixels[static_cast<size_t>(x + px + width * (y + py))] =
+                    picture.colour[static_cast<size_t>(px + picture.size * py)];
+    return pixels;
+}
+
+ScaledPicture PausedArt(int size)
+{
+    const IconPixmap art = PausedPixmap(size);
+    ScaledPicture scaled{size, {}, {}};
+    for (size_t at = 0; at + 3 < art.bytes.size(); at += 4) {
+        scaled.colour.push_back(Colour{art.bytes[at + 1], art.bytes[at + 2], art.bytes[at + 3]});
+        scaled.opaque.push_back(art.bytes[at] != 0);
+    }
+    return scaled;
+}
+
+TEST_F(IconCheck, TrayWindowCellsAreReadOnlyWhenWholeAndCentred)
+{
+    const TrayPicture picture = PaintPicture();
+    const Colour bar{51, 51, 51};
+    // At one pixel a cell every block is whole: a misplaced or unevenly scaled picture is
+    // then read, but as another picture, which the game check turns down.
+    struct WindowCase {
+        const char* name;
+        int width, height, size, x, y;
+        bool read;
+        bool same;
+    };
+    const WindowCase cases[] = {
+        {"16 in a 22 px slot, centred", 22, 22, 16, 3, 3, true, true},
+        {"32 in a 40 x 34 slot, centred", 40, 34, 32, 4, 1, true, true},
+        {"48 in a 48 px slot", 48, 48, 48, 0, 0, true, true},
+        {"one pixel off centre", 22, 22, 16, 4, 3, true, false},
+        {"scaled to the whole slot, cells unequal", 22, 22, 22, 0, 0, true, false},
+        {"two pixels a cell, one pixel off", 34, 34, 32, 2, 1, false, false},
+        {"24 in a 32 px slot, cells unequal", 32, 32, 24, 4, 4, false, false},
+        {"16 where 32 fits", 32, 32, 16, 8, 8, false, false},
+        {"a slot below 16", 15, 15, 15, 0, 0, false, false},
+    };
+    for (const WindowCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::vector<Colour> pixels =
+            WindowPixels(c.width, c.height, bar, ScalePicture(picture, c.size), c.x, c.y);
+        TrayPicture read{};
+        std::string fault;
+        EXPECT_EQ(ReadCells(pixels, c.width, c.height, &read, &fault), c.read) << fault;
+        if (c.read) {
+            EXPECT_EQ(std::equal(std::begin(picture.colour), std::end(picture.colour),
+                                 std::begin(read.colour)),
+                      c.same);
+        }
+    }
+}
+
+TEST_F(IconCheck, TrayWindowShowsPausedOnlyForTheArt)
+{
+    const Colour bar{51, 51, 51};
+    std::string fault;
+    EXPECT_TRUE(ShowsPaused(WindowPixels(22, 22, bar, PausedArt(16), 3, 3), 22, 22, &fault)) << fault;
+    EXPECT_TRUE(ShowsPaused(WindowPixels(32, 32, bar, PausedArt(32), 0, 0), 32, 32, &fault)) << fault;
+    EXPECT_FALSE(ShowsPaused(WindowPixels(22, 22, bar, ScalePicture(PaintPicture(), 16), 3, 3), 22,
+                             22, &fault))
+        << "a game taken for the paused art";
+    EXPECT_FALSE(ShowsPaused(WindowPixels(32, 32, bar, PausedArt(16), 8, 8), 32, 32, &fault))
+        << "16 px art where 32 fits";
+    ScaledPicture art = PausedArt(16);
+    Colour firstInk{};
+    for (size_t i = 0; i < art.opaque.size(); i++)
+        if (art.opaque[i])
+            firstInk = art.colour[i];
+    EXPECT_FALSE(ShowsPaused(std::vector<Colour>(22 * 22, firstInk), 22, 22, &fault))
+        << "ink everywhere taken for the art";
 }
 
 } // namespace

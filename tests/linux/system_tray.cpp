@@ -232,7 +232,7 @@ XWindow TrayScreen::FindIcon()
     return 0;
 }
 
-bool TrayScreen::VisibleRect(XWindow window, ScreenRect* rect)
+bool TrayScreen::VisibleRect(XWindow window, TrayRect* rect)
 {
     XWindowAttributes attributes{};
     if (!XGetWindowAttributes(connection, window, &attributes) || attributes.map_state != IsViewable)
@@ -241,7 +241,7 @@ bool TrayScreen::VisibleRect(XWindow window, ScreenRect* rect)
     int x = 0, y = 0;
     if (!XTranslateCoordinates(connection, window, DefaultRootWindow(connection), 0, 0, &x, &y, &child))
         return false;
-    *rect = ScreenRect{x, y, attributes.width, attributes.height};
+    *rect = TrayRect{x, y, attributes.width, attributes.height};
     return true;
 }
 
@@ -281,7 +281,7 @@ int TrayScreen::CountDraws(XWindow window, Millis period)
     return draws;
 }
 
-std::vector<Colour> TrayScreen::Read(const ScreenRect& rect)
+std::vector<Colour> TrayScreen::Read(const TrayRect& rect)
 {
     std::vector<Colour> pixels;
     XImage* image = XGetImage(connection, DefaultRootWindow(connection), rect.x, rect.y,

@@ -34,7 +34,7 @@ private:
     ChildProcess process;
 };
 
-struct ScreenRect {
+struct TrayRect {
     int x = 0;
     int y = 0;
     int width = 0;
@@ -56,7 +56,7 @@ public:
     // "Quadrune"; 0 when there is none.
     XWindow FindIcon();
     // Where the window shows on the screen; false while it is not viewable.
-    bool VisibleRect(XWindow window, ScreenRect* rect);
+    bool VisibleRect(XWindow window, TrayRect* rect);
     // WM_CLASS (instance, class) and _NET_WM_NAME of a window.
     std::vector<std::string> ClassOf(XWindow window);
     std::string NetWmNameOf(XWindow window);
@@ -65,7 +65,7 @@ public:
     // How many times something is drawn into `window` within `period` (DAMAGE reports).
     int CountDraws(XWindow window, Millis period);
     // The screen's pixels in `rect`, row by row.
-    std::vector<Colour> Read(const ScreenRect& rect);
+    std::vector<Colour> Read(const TrayRect& rect);
 
 private:
     struct _XDisplay* connection = nullptr;

@@ -15,7 +15,7 @@ constexpr Millis DOCK_WAIT = 20000;
 // What the screen shows of the docked icon at one moment.
 struct Shot {
     XWindow window = 0;
-    ScreenRect rect;
+    TrayRect rect;
     std::vector<Colour> pixels;
     TrayPicture picture{};
     bool game = false;      // the pixels are whole cells of a game picture
