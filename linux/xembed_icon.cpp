@@ -93,7 +93,8 @@ IconPixmap PausedPixmap(int size)
     IconPixmap small{size, std::vector<uint8_t>(static_cast<size_t>(size * size * 4))};
     for (int y = 0; y < size; y++)
         for (int x = 0; x < size; x++) {
-            const int from = x * PAUSED_ART_16_SIZE / size + PAUSED_ART_16_SIZE * (y * PAUSED_ART_16_SIZE / size);
+            const int from = x * PAUSED_ART_16_SIZE / size +
+                             PAUSED_ART_16_SIZE * (y * PAUSED_ART_16_SIZE / size);
             std::copy_n(art.argb.begin() + from * 4, 4, small.argb.begin() + (x + size * y) * 4);
         }
     return small;
