@@ -10,7 +10,6 @@
 #include <glib.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <cstdlib>
 #include <iterator>
 #include <string>
@@ -296,19 +295,26 @@ void CreateIconWindow()
     drawnAny = false;
 }
 
-void DestroyIconWindow()
+// `windowGone` when the tray has destroyed the window itself: only what is ours is freed.
+void ForgetIconWindow(bool windowGone)
 {
     if (icon == None)
         return;
     XFreeGC(trayDisplay, iconGc);
     iconGc = nullptr;
-    XDestroyWindow(trayDisplay, icon);
+    if (!windowGone)
+        XDestroyWindow(trayDisplay, icon);
     icon = None;
     if (iconColormap != None) {
         XFreeColormap(trayDisplay, iconColormap);
         iconColormap = None;
     }
     XFlush(trayDisplay);
+}
+
+void DestroyIconWindow()
+{
+    ForgetIconWindow(false);
 }
 
 // The owner of the selection, watched so that its end is heard. It may end between the
@@ -353,36 +359,50 @@ void FollowTray()
     Dock();
 }
 
+// A new owner of the selection announces itself on the root window.
+void OnClientMessage(const XClientMessageEvent& message)
+{
+    if (message.window == rootWindow && message.message_type == managerAtom &&
+        static_cast<Atom>(message.data.l[1]) == selectionAtom)
+        FollowTray();
+}
+
+void OnDestroyed(Window window)
+{
+    if (window == None)
+        return;
+    if (window == manager) {
+        FollowTray();
+    } else if (window == icon) {
+        ForgetIconWindow(true);
+        FollowTray();
+    }
+}
+
+// Back on the root window: the tray let the icon go, or died and the server kept it.
+void OnReparented(const XReparentEvent& reparent)
+{
+    if (reparent.window == icon && icon != None && reparent.parent == rootWindow &&
+        manager != None)
+        FollowTray();
+}
+
+void OnResized(const XConfigureEvent& configure)
+{
+    if (configure.window != icon || icon == None)
+        return;
+    iconWidth = configure.width;
+    iconHeight = configure.height;
+    DrawIcon(false);
+}
+
 void HandleXEvent(const XEvent& event)
 {
     switch (event.type) {
-    case ClientMessage:
-        if (event.xclient.window == rootWindow && event.xclient.message_type == managerAtom &&
-            static_cast<Atom>(event.xclient.data.l[1]) == selectionAtom)
-            FollowTray();
-        break;
-    case DestroyNotify:
-        if (event.xdestroywindow.window == manager && manager != None)
-            FollowTray();
-        else if (event.xdestroywindow.window == icon && icon != None) {
-            // The tray destroyed it: nothing of it is left to free but the rest.
-            icon = None;
-            FollowTray();
-        }
-        break;
-    case ReparentNotify:
-        // Back on the root window: the tray let it go, or died and the server kept it.
-        if (event.xreparent.window == icon && icon != None && event.xreparent.parent == rootWindow &&
-            manager != None)
-            FollowTray();
-        break;
-    case ConfigureNotify:
-        if (event.xconfigure.window == icon && icon != None) {
-            iconWidth = event.xconfigure.width;
-            iconHeight = event.xconfigure.height;
-            DrawIcon(false);
-        }
-        break;
+    case ClientMessage: OnClientMessage(event.xclient); break;
+    case DestroyNotify: OnDestroyed(event.xdestroywindow.window); break;
+    case ReparentNotify: OnReparented(event.xreparent); break;
+    case ConfigureNotify: OnResized(event.xconfigure); break;
     case Expose:
         if (event.xexpose.window == icon && event.xexpose.count == 0)
             DrawIcon(true);
