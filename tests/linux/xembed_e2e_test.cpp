@@ -94,7 +94,7 @@ protected:
         return shot;
     }
 
-    bool WaitForPausedShot(Millis timeout)
+    bool WaitForPausedShot(Millis timeout, Shot* seenShot = nullptr)
     {
         Shot shot;
         std::string fault;
@@ -106,6 +106,8 @@ protected:
             timeout, &shot);
         if (!seen)
             ADD_FAILURE() << "no paused art: " << (shot.fault.empty() ? fault : shot.fault);
+        if (seenShot != nullptr)
+            *seenShot = shot;
         return seen;
     }
 
@@ -216,7 +218,8 @@ TEST_P(XEmbedTrays, TheIconDocksAgainWhenTheTrayRestarts)
 }
 
 // While paused every fall step refreshes the same picture: none of them may draw. Once the
-// game runs again, its falling piece is drawn.
+// game runs again, its falling piece is drawn. Drawing is counted on the window the tray
+// holds at that moment: a tray may hand the icon back and have it docked anew.
 TEST_P(XEmbedTrays, AnUnchangedPictureIsNotDrawnAgain)
 {
     StartTray(GetParam());
@@ -226,10 +229,13 @@ TEST_P(XEmbedTrays, AnUnchangedPictureIsNotDrawnAgain)
     ASSERT_TRUE(shot.game);
     x->MovePointerTo(shot.rect.x + shot.rect.width / 2, shot.rect.y + shot.rect.height / 2);
     x->ClickButton(1);
-    ASSERT_TRUE(WaitForPausedShot(NEXT_STEP_WAIT));
-    EXPECT_EQ(screen.CountDraws(shot.window, 4 * FALL_STEP), 0) << "the paused art drawn again";
+    Shot paused;
+    ASSERT_TRUE(WaitForPausedShot(NEXT_STEP_WAIT, &paused));
+    EXPECT_EQ(screen.CountDraws(paused.window, 4 * FALL_STEP), 0) << "the paused art drawn again";
     x->ClickButton(1);
-    EXPECT_GT(screen.CountDraws(shot.window, 4 * FALL_STEP), 0) << "the running game not drawn";
+    const Shot running = WaitForGameShot(NEXT_STEP_WAIT);
+    ASSERT_TRUE(running.game) << "a left click did not resume";
+    EXPECT_GT(screen.CountDraws(running.window, 4 * FALL_STEP), 0) << "the running game not drawn";
 }
 
 INSTANTIATE_TEST_SUITE_P(Each, XEmbedTrays, ::testing::ValuesIn(SYSTEM_TRAYS),
