@@ -448,6 +448,7 @@ bool StartXEmbedIcon()
     trayDisplay = XOpenDisplay(nullptr);
     if (trayDisplay == nullptr)
         return false;
+    WatchDisplayLoss();
     previousErrorHandler = XSetErrorHandler(OnXError);
     rootWindow = DefaultRootWindow(trayDisplay);
     const std::string selection = "_NET_SYSTEM_TRAY_S" + std::to_string(DefaultScreen(trayDisplay));
