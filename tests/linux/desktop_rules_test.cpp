@@ -229,6 +229,8 @@ TEST(DesktopRules, TheItemOffersEveryCommonPanelSizeWithinFiftyKilobytes)
     for (int size : ICON_SIZES)
         bytes += static_cast<size_t>(size) * static_cast<size_t>(size) * 4;
     EXPECT_LE(bytes, 51u * 1024u);
+}
+
 TEST(DesktopRules, TheTrayIconsPictureIsWholeCellsCentredInItsWindow)
 {
     struct BoxCase {
