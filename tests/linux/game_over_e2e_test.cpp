@@ -249,6 +249,28 @@ TEST_F(GameOver, AHighScoringGameShowsTheReportAndTheTableAndKeepsTheResult)
     EXPECT_TRUE(WaitForGame(AT_ONCE, &reading)) << Describe(reading);
 }
 
+// A link at the score file's name is not followed: start-up leaves the mode of what it
+// points to as it is and says why on standard error.
+TEST_F(GameOver, ALinkAtTheScoreFileIsNeitherFollowedNorChanged)
+{
+    std::filesystem::create_directories(session->DataHome() + "/quadrune");
+    const std::string victim = session->DataHome() + "/victim";
+    std::ofstream(victim) << "not a score file\n";
+    ASSERT_EQ(chmod(victim.c_str(), 0644), 0);
+    std::filesystem::create_symlink("../victim", session->ScoreFile());
+
+    LaunchAndWaitForFirstPicture();
+    ASSERT_FALSE(HasFailure());
+    const std::string why = "quadrune: cannot open " + session->ScoreFile() +
+                            ": it is a symbolic link, which the game does not follow";
+    EXPECT_EQ(game.WaitForLine(why, AT_ONCE), why);
+    struct stat after {};
+    ASSERT_EQ(stat(victim.c_str(), &after), 0);
+    EXPECT_EQ(after.st_mode & 0777, 0644u);
+    EXPECT_EQ(ReadBytes(victim), "not a score file\n");
+    EXPECT_TRUE(std::filesystem::is_symlink(session->ScoreFile()));
+}
+
 // A line edited on the way from Windows is named in a box of its own and dropped.
 TEST_F(GameOver, AnEditedLineIsReportedAndDropped)
 {
