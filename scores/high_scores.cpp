@@ -112,8 +112,8 @@ int OwnProcessId()
 #endif
 }
 
-// The temporary file carries this process's id: no other copy of the game writes or
-// removes it, and one left behind by another program cannot block this one.
+// The temporary file carries this process's id: no other running copy of the game
+// writes or removes it, and one left behind by another program cannot block this one.
 std::string TemporaryName()
 {
     return std::string(szScoreFile) + "." + std::to_string(OwnProcessId()) + TEMPORARY_SUFFIX;
@@ -451,7 +451,9 @@ const char* GetPlayerName(char* nameBuffer)
 
 // The line goes in through the same temporary file and rename as the rewrite: a write
 // that fails (a full disk, a read-only folder) leaves the file as it was, never with a
-// piece of a line that the next showing would take for an edit.
+// piece of a line that the next showing would take for an edit. Cutting the file back to
+// its old length after a failed append could not promise that: not when the game is
+// killed in the middle, nor when the cut itself fails.
 void AppendHighScore(const char* name, const char* scoreText)
 {
     std::string line = SealedLine(BuildEntry(name, scoreText));
