@@ -113,9 +113,9 @@ TEST_F(StoreFailureTest, AFailedWriteLeavesTheFileByteForByteAsItWas)
         int error;
     };
     std::vector<Case> cases = {
-        {"the disk fills up inside the line", [] { FailWritesAfter(20, ENOSPC); }, "write",
-         ENOSPC},
-        {"no space at all", [] { FailWritesAfter(0, ENOSPC); }, "write", ENOSPC},
+        {"a short write: the disk fills up inside the line",
+         [] { FailWritesAfter(20, ENOSPC); }, "write", ENOSPC},
+        {"ENOSPC at the first byte", [] { FailWritesAfter(0, ENOSPC); }, "write", ENOSPC},
     };
 #ifndef _WIN32
     cases.push_back({"a folder the user may not write to", [] { FailFileCreation(EACCES); },
