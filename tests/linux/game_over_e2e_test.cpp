@@ -2,6 +2,7 @@
 // the high-score table and the score file in $XDG_DATA_HOME: its place, mode, atomic
 // replacement, and a file written on Windows read here.
 #include <X11/keysym.h>
+#include <fcntl.h>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -176,6 +177,10 @@ TEST_F(GameOver, AHighScoringGameShowsTheReportAndTheTableAndKeepsTheResult)
     std::ofstream(session->ScoreFile(), std::ios::binary) << windowsFile;
     struct stat before {};
     ASSERT_EQ(stat(session->ScoreFile().c_str(), &before), 0);
+    // Held open, the old file keeps its inode number (the new files cannot be given it)
+    // and shows whether anything was written into it.
+    const int original = open(session->ScoreFile().c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(original, 0);
 
     LaunchAndWaitForFirstPicture();
     ASSERT_FALSE(HasFailure());
@@ -217,6 +222,12 @@ TEST_F(GameOver, AHighScoringGameShowsTheReportAndTheTableAndKeepsTheResult)
     ASSERT_EQ(stat(session->ScoreFile().c_str(), &after), 0);
     EXPECT_EQ(after.st_mode & 0777, 0600u);
     EXPECT_NE(after.st_ino, before.st_ino) << "rewritten in place, not replaced";
+    std::string originalBytes(windowsFile.size() + 1, '\0');
+    const ssize_t originalSize = pread(original, &originalBytes[0], originalBytes.size(), 0);
+    close(original);
+    ASSERT_GE(originalSize, 0);
+    originalBytes.resize(static_cast<size_t>(originalSize));
+    EXPECT_EQ(originalBytes, windowsFile) << "written into the old file";
     struct stat folderStat {};
     ASSERT_EQ(stat(folder.c_str(), &folderStat), 0);
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder), std::filesystem::directory_iterator()), 1)
