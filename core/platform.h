@@ -50,5 +50,9 @@ int ShowMessageBox(const char* text, const char* caption, unsigned style);
 // Login name of the user running the program; false when it cannot be had or does not
 // fit in `size` bytes with its terminator.
 bool LoginName(char* buffer, uint32_t size);
-// Puts the file `from` in the place of `to` in one step, replacing `to` if it exists.
+// Puts the file `from` in the place of `to` in one step, replacing `to` if it exists;
+// on failure errno says why.
 bool MoveFileOver(const char* from, const char* to);
+// Whether a process with this id is running now (one of another user counts); a
+// temporary file named after a process that is gone is left over.
+bool ProcessIsRunning(int processId);

@@ -53,6 +53,7 @@
 // build; after the close question's Yes, the sanitized build's leak check at exit takes
 // up to about 3 s. GTK starts the accessibility bus unless NO_AT_BRIDGE=1 is set.
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -109,6 +110,25 @@ std::string HomeFolder()
     return entry != nullptr && entry->pw_dir != nullptr ? entry->pw_dir : "";
 }
 
+// A file from an earlier version may have been made readable by others. The mode is set
+// on the open file, which must be a regular file and not a link: whatever a link at the
+// name points to is not the game's to change.
+void KeepScoreFilePrivate()
+{
+    const int fd = open(szScoreFile, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        if (errno != ENOENT)
+            std::fprintf(stderr, "quadrune: cannot open %s: %s\n", szScoreFile,
+                         errno == ELOOP ? "it is a symbolic link, which the game does not follow"
+                                        : std::strerror(errno));
+        return;
+    }
+    struct stat info;
+    if (fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && (info.st_mode & 077) != 0)
+        fchmod(fd, 0600);
+    close(fd);
+}
+
 // A path that does not fit leaves the name empty: the store then reports that it cannot
 // open the file, instead of writing to a cut-off path.
 void PlaceScoreFile()
@@ -124,8 +144,7 @@ void PlaceScoreFile()
         std::fprintf(stderr, "quadrune: cannot create %s: %s\n", folder.c_str(),
                      std::strerror(errno));
     std::snprintf(szScoreFile, sizeof szScoreFile, "%s", path.c_str());
-    // A file from an earlier version may have been made readable by others.
-    chmod(szScoreFile, 0600);
+    KeepScoreFilePrivate();
 }
 
 bool WaylandSession()

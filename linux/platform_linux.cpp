@@ -1,10 +1,12 @@
 // The platform services of the portable code, on Linux.
 #include <fcntl.h>
+#include <signal.h>
 #include <pwd.h>
 #include <unistd.h>
 
 #include <glib.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -124,6 +126,16 @@ bool MoveFileOver(const char* from, const char* to)
     if (fd < 0)
         return false;
     const bool synced = fsync(fd) == 0;
+    const int error = errno;
     close(fd);
+    errno = error;
     return synced;
+}
+
+// Signal 0 asks only whether the process exists; EPERM means it does, under another user.
+bool ProcessIsRunning(int processId)
+{
+    if (processId <= 0)
+        return false;
+    return kill(static_cast<pid_t>(processId), 0) == 0 || errno == EPERM;
 }

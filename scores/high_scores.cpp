@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <string_view>
@@ -20,6 +21,7 @@
 #include "core/board.h"
 #include "core/platform.h"
 #include "scores/md5.h"
+#include "scores/score_files.h"
 
 char acUserName[USER_NAME_SIZE];
 uint32_t nUserName = USER_NAME_SIZE;
@@ -83,17 +85,6 @@ std::string BuildEntry(const char* name, const char* scoreText)
     return nameText + " " + scorePart;
 }
 
-// A file that was cut short or edited by hand may end inside a line; the new line
-// must not be glued onto it, or both would fail their check.
-bool EndsInsideLine(FILE* file)
-{
-    if (std::fseek(file, -1, SEEK_END) != 0)   // fails on an empty file
-        return false;
-    int last = std::fgetc(file);
-    std::fseek(file, 0, SEEK_END);
-    return last != EOF && last != '\n';
-}
-
 bool WriteText(FILE* file, const std::string& text)
 {
     return std::fwrite(text.data(), 1, text.size(), file) == text.size();
@@ -112,48 +103,172 @@ bool FlushToDisk(FILE* file)
 #endif
 }
 
-// The temporary file carries this process's id: no other copy of the game writes or
-// removes it, and one left behind by another program cannot block this one.
-std::string TemporaryName()
+int OwnProcessId()
 {
 #ifdef _WIN32
-    int processId = _getpid();
+    return _getpid();
 #else
-    int processId = static_cast<int>(getpid());
+    return static_cast<int>(getpid());
 #endif
-    return std::string(szScoreFile) + "." + std::to_string(processId) + TEMPORARY_SUFFIX;
 }
 
-// Writes the new table beside the score file and puts it in the file's place in one
-// step: the file always holds either the old table or the new one. On failure the old
-// file stays untouched and the temporary file is gone.
-bool ReplaceScoreFile(const std::vector<std::string>& entries, size_t count)
+// The temporary file carries this process's id: no other running copy of the game
+// writes or removes it, and one left behind by another program cannot block this one.
+std::string TemporaryName()
 {
-    std::string newName = TemporaryName();
-    FILE* file = std::fopen(newName.c_str(), "wb");
-    if (file == nullptr)
+    return std::string(szScoreFile) + "." + std::to_string(OwnProcessId()) + TEMPORARY_SUFFIX;
+}
+
+// Why a step failed goes to the trace (standard error on Linux), never into a box: the
+// boxes keep their fixed texts.
+void ReportFailure(const char* step, const std::string& path, int error)
+{
+    std::string reason;
+#ifdef ELOOP
+    if (error == ELOOP)
+        reason = "it is a symbolic link, which the game does not follow";
+#endif
+    if (reason.empty())
+        reason = error != 0 ? std::strerror(error) : "unknown error";
+    TraceText(("quadrune: cannot " + std::string(step) + " " + path + ": " + reason).c_str());
+}
+
+void ReportNoPath()
+{
+    TraceText("quadrune: the score file has no usable path, so it cannot be opened");
+}
+
+// The process id in a temporary file's name, "<score file>.<digits>.new"; 0 when the
+// name is not of that form.
+int TemporaryOwner(const std::string& name, const std::string& base)
+{
+    const std::string suffix = TEMPORARY_SUFFIX;
+    if (name.size() <= base.size() + 1 + suffix.size() || name.compare(0, base.size(), base) != 0 ||
+        name[base.size()] != '.' ||
+        name.compare(name.size() - suffix.size(), suffix.size(), suffix) != 0)
+        return 0;
+    const std::string digits =
+        name.substr(base.size() + 1, name.size() - base.size() - 1 - suffix.size());
+    if (digits.size() > 9 || digits.find_first_not_of("0123456789") != std::string::npos)
+        return 0;
+    return std::atoi(digits.c_str());
+}
+
+// A program killed between writing its temporary file and the rename leaves the file
+// behind; so did older builds under the fixed name "<score file>.new". A running
+// process's file may be in the middle of its write and stays. One with this process's
+// own id is a leftover of an earlier process that had the same id: this process never
+// leaves its own behind. Only regular files go; a link or a folder is never removed, and
+// one at this process's own name makes the rewrite fail and say so.
+void RemoveStaleTemporaries()
+{
+    const std::string path = szScoreFile;
+    const std::string base = BaseNameOf(path);
+    for (const std::string& name : NamesInFolder(FolderOf(path))) {
+        const int owner = TemporaryOwner(name, base);
+        const bool fixedName = name == base + TEMPORARY_SUFFIX;
+        if (!fixedName && (owner == 0 || (owner != OwnProcessId() && ProcessIsRunning(owner))))
+            continue;
+        const std::string stale = path + name.substr(base.size());
+        if (!RemoveLeftoverFile(stale.c_str()))
+            ReportFailure("remove", stale, errno);
+    }
+}
+
+// The first step of a write that failed, and the system's error then.
+struct WriteFault {
+    const char* step = nullptr;
+    std::string path;
+    int error = 0;
+};
+
+bool Failed(WriteFault& fault, bool ok, const char* step, const std::string& path)
+{
+    if (!ok && fault.step == nullptr) {
+        fault.step = step;
+        fault.path = path;
+        fault.error = errno;
+    }
+    return !ok;
+}
+
+// The bytes of the file being replaced, as they are; one that was cut short or edited by
+// hand may end inside a line, and the next line must not be glued onto it, or both would
+// fail their check.
+bool CopyKept(FILE* kept, FILE* file, const std::string& newName, WriteFault& fault)
+{
+    char buffer[SCORE_LINE_SIZE];
+    char last = '\n';
+    size_t got;
+    while ((got = std::fread(buffer, 1, sizeof buffer, kept)) > 0) {
+        if (Failed(fault, std::fwrite(buffer, 1, got, file) == got, "write", newName))
+            return false;
+        last = buffer[got - 1];
+    }
+    if (Failed(fault, std::ferror(kept) == 0, "read", szScoreFile))
         return false;
-    bool written = true;
-    for (size_t i = 0; i < count && written; i++)
-        written = WriteText(file, SealedLine(entries[i]));
-    written = FlushToDisk(file) && written;
-    written = std::fclose(file) == 0 && written;
-    if (written && MoveFileOver(newName.c_str(), szScoreFile))
-        return true;
-    std::remove(newName.c_str());
+    return last == '\n' || !Failed(fault, WriteText(file, LINE_END), "write", newName);
+}
+
+// Writes the new file beside the score file and puts it in the file's place in one
+// step: the file always holds either the old bytes or the new ones, also after a full
+// disk, a kill or a power cut. The new file is `kept`'s bytes (when given) and then
+// `added`; `kept` is closed before the rename, which Windows refuses for an open file.
+// On failure the old file stays untouched, the temporary file is gone and the reason
+// is traced.
+bool ReplaceScoreFile(FILE* kept, const std::string& added)
+{
+    RemoveStaleTemporaries();
+    const std::string newName = TemporaryName();
+    WriteFault fault;
+    errno = 0;
+    FILE* file = CreateStoreFile(newName.c_str());
+    if (!Failed(fault, file != nullptr, "create", newName)) {
+        bool written = kept == nullptr || CopyKept(kept, file, newName, fault);
+        written = written && !Failed(fault, WriteText(file, added), "write", newName);
+        written = written && !Failed(fault, FlushToDisk(file), "write", newName);
+        written = !Failed(fault, std::fclose(file) == 0, "write", newName) && written;
+        if (kept != nullptr)
+            std::fclose(kept);
+        kept = nullptr;
+        if (written && !Failed(fault, MoveFileOver(newName.c_str(), szScoreFile), "replace",
+                               std::string(szScoreFile)))
+            return true;
+        std::remove(newName.c_str());
+    }
+    if (kept != nullptr)
+        std::fclose(kept);
+    ReportFailure(fault.step, fault.path, fault.error);
     return false;
+}
+
+std::string TableFileText(const std::vector<std::string>& entries, size_t count)
+{
+    std::string text;
+    for (size_t i = 0; i < count; i++)
+        text += SealedLine(entries[i]);
+    return text;
 }
 
 enum class FileLoad { Loaded, NoFile, Unreadable, TooLarge };
 
 // Only a file that is not there invites the first score; one that is there but cannot
-// be read (a folder, a file another program holds) must never be taken for an empty one.
+// be read (a folder, a link, a file another program holds) must never be taken for an
+// empty one, and neither may a path that could not be formed.
 FileLoad LoadScoreFile(std::string& bytes)
 {
+    if (szScoreFile[0] == '\0') {
+        ReportNoPath();
+        return FileLoad::Unreadable;
+    }
     errno = 0;
-    FILE* file = std::fopen(szScoreFile, "rb");
-    if (file == nullptr)
-        return errno == ENOENT ? FileLoad::NoFile : FileLoad::Unreadable;
+    FILE* file = OpenStoreFile(szScoreFile);
+    if (file == nullptr) {
+        if (errno == ENOENT)
+            return FileLoad::NoFile;
+        ReportFailure("open", szScoreFile, errno);
+        return FileLoad::Unreadable;
+    }
     FileLoad load = FileLoad::Loaded;
     char buffer[SCORE_LINE_SIZE];
     size_t got;
@@ -163,8 +278,10 @@ FileLoad LoadScoreFile(std::string& bytes)
         else
             bytes.append(buffer, got);
     }
-    if (load == FileLoad::Loaded && std::ferror(file) != 0)
+    if (load == FileLoad::Loaded && std::ferror(file) != 0) {
+        ReportFailure("read", szScoreFile, errno);
         load = FileLoad::Unreadable;
+    }
     std::fclose(file);
     return load;
 }
@@ -290,7 +407,7 @@ void ShowCheckedTable(const std::string& bytes)
 {
     CheckedLines checked = CheckLines(bytes);
     size_t shown = std::min(checked.scorearr.size(), static_cast<size_t>(SHOWN_SCORE_ENTRIES));
-    bool replaced = ReplaceScoreFile(checked.scorearr, shown);
+    bool replaced = ReplaceScoreFile(nullptr, TableFileText(checked.scorearr, shown));
 
     for (const std::string& entry : checked.edited)
         ShowScoreBox(EditedText(entry));
@@ -332,20 +449,27 @@ const char* GetPlayerName(char* nameBuffer)
     return nameBuffer;
 }
 
+// The line goes in through the same temporary file and rename as the rewrite: a write
+// that fails (a full disk, a read-only folder) leaves the file as it was, never with a
+// piece of a line that the next showing would take for an edit. Cutting the file back to
+// its old length after a failed append could not promise that: not when the game is
+// killed in the middle, nor when the cut itself fails.
 void AppendHighScore(const char* name, const char* scoreText)
 {
     std::string line = SealedLine(BuildEntry(name, scoreText));
-    FILE* file = std::fopen(szScoreFile, "ab+");
-    if (file == nullptr) {
+    if (szScoreFile[0] == '\0') {
+        ReportNoPath();
         ShowScoreBox(TEXT_CANNOT_OPEN, BOX_OK);
         return;
     }
-    bool written = true;
-    if (EndsInsideLine(file))
-        written = WriteText(file, LINE_END);
-    written = written && WriteText(file, line);
-    written = std::fclose(file) == 0 && written;
-    if (!written)
+    errno = 0;
+    FILE* kept = OpenStoreFile(szScoreFile);
+    if (kept == nullptr && errno != ENOENT) {
+        ReportFailure("open", szScoreFile, errno);
+        ShowScoreBox(TEXT_CANNOT_OPEN, BOX_OK);
+        return;
+    }
+    if (!ReplaceScoreFile(kept, line))
         ShowScoreBox(TEXT_CANNOT_OPEN, BOX_OK);
 }
 

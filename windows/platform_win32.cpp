@@ -1,6 +1,7 @@
 // The platform services of the portable code, on Win32.
 #include <windows.h>
 
+#include <cerrno>
 #include <cstdlib>
 
 #include "core/fall_step.h"
@@ -70,9 +71,50 @@ bool LoginName(char* buffer, uint32_t size)
     return GetUserNameA(buffer, &length) != 0;
 }
 
+namespace {
+
+// The C runtime's meaning of the common failures, so that the store words them alike on
+// every platform.
+int ErrnoOf(DWORD error)
+{
+    switch (error) {
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND: return ENOENT;
+    case ERROR_ACCESS_DENIED:
+    case ERROR_SHARING_VIOLATION:
+    case ERROR_LOCK_VIOLATION: return EACCES;
+    case ERROR_DISK_FULL:
+    case ERROR_HANDLE_DISK_FULL: return ENOSPC;
+    case ERROR_WRITE_PROTECT: return EROFS;
+    case ERROR_FILENAME_EXCED_RANGE: return ENAMETOOLONG;
+    default: return EIO;
+    }
+}
+
+} // namespace
+
 // Write-through so that the new file is on disk before the call returns; a rename
 // within one folder either happens whole or not at all.
 bool MoveFileOver(const char* from, const char* to)
 {
-    return MoveFileExA(from, to, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
+    if (MoveFileExA(from, to, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0)
+        return true;
+    errno = ErrnoOf(GetLastError());
+    return false;
+}
+
+// A process that has ended can still be opened while handles to it remain; its exit
+// code then tells. One that cannot be opened for want of rights is running.
+bool ProcessIsRunning(int processId)
+{
+    if (processId <= 0)
+        return false;
+    HANDLE process =
+        OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, static_cast<DWORD>(processId));
+    if (process == nullptr)
+        return GetLastError() == ERROR_ACCESS_DENIED;
+    DWORD exitCode = 0;
+    const bool running = GetExitCodeProcess(process, &exitCode) && exitCode == STILL_ACTIVE;
+    CloseHandle(process);
+    return running;
 }

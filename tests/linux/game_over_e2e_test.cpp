@@ -2,6 +2,7 @@
 // the high-score table and the score file in $XDG_DATA_HOME: its place, mode, atomic
 // replacement, and a file written on Windows read here.
 #include <X11/keysym.h>
+#include <fcntl.h>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -176,6 +177,10 @@ TEST_F(GameOver, AHighScoringGameShowsTheReportAndTheTableAndKeepsTheResult)
     std::ofstream(session->ScoreFile(), std::ios::binary) << windowsFile;
     struct stat before {};
     ASSERT_EQ(stat(session->ScoreFile().c_str(), &before), 0);
+    // Held open, the old file keeps its inode number (the new files cannot be given it)
+    // and shows whether anything was written into it.
+    const int original = open(session->ScoreFile().c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(original, 0);
 
     LaunchAndWaitForFirstPicture();
     ASSERT_FALSE(HasFailure());
@@ -217,6 +222,12 @@ TEST_F(GameOver, AHighScoringGameShowsTheReportAndTheTableAndKeepsTheResult)
     ASSERT_EQ(stat(session->ScoreFile().c_str(), &after), 0);
     EXPECT_EQ(after.st_mode & 0777, 0600u);
     EXPECT_NE(after.st_ino, before.st_ino) << "rewritten in place, not replaced";
+    std::string originalBytes(windowsFile.size() + 1, '\0');
+    const ssize_t originalSize = pread(original, &originalBytes[0], originalBytes.size(), 0);
+    close(original);
+    ASSERT_GE(originalSize, 0);
+    originalBytes.resize(static_cast<size_t>(originalSize));
+    EXPECT_EQ(originalBytes, windowsFile) << "written into the old file";
     struct stat folderStat {};
     ASSERT_EQ(stat(folder.c_str(), &folderStat), 0);
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder), std::filesystem::directory_iterator()), 1)
@@ -247,6 +258,28 @@ TEST_F(GameOver, AHighScoringGameShowsTheReportAndTheTableAndKeepsTheResult)
     EXPECT_TRUE(IsPaused(host.Latest())) << Describe(host.Latest());
     x->TapKey(XK_Pause);
     EXPECT_TRUE(WaitForGame(AT_ONCE, &reading)) << Describe(reading);
+}
+
+// A link at the score file's name is not followed: start-up leaves the mode of what it
+// points to as it is and says why on standard error.
+TEST_F(GameOver, ALinkAtTheScoreFileIsNeitherFollowedNorChanged)
+{
+    std::filesystem::create_directories(session->DataHome() + "/quadrune");
+    const std::string victim = session->DataHome() + "/victim";
+    std::ofstream(victim) << "not a score file\n";
+    ASSERT_EQ(chmod(victim.c_str(), 0644), 0);
+    std::filesystem::create_symlink("../victim", session->ScoreFile());
+
+    LaunchAndWaitForFirstPicture();
+    ASSERT_FALSE(HasFailure());
+    const std::string why = "quadrune: cannot open " + session->ScoreFile() +
+                            ": it is a symbolic link, which the game does not follow";
+    EXPECT_EQ(game.WaitForLine(why, AT_ONCE), why);
+    struct stat after {};
+    ASSERT_EQ(stat(victim.c_str(), &after), 0);
+    EXPECT_EQ(after.st_mode & 0777, 0644u);
+    EXPECT_EQ(ReadBytes(victim), "not a score file\n");
+    EXPECT_TRUE(std::filesystem::is_symlink(session->ScoreFile()));
 }
 
 // A line edited on the way from Windows is named in a box of its own and dropped.

@@ -1,10 +1,12 @@
 // libFuzzer target: any bytes as the score file, through the check, sort and rewrite.
 //
 // Input lines that start with byte 0x01 are sealed before they are written, so the
-// fuzzer reaches good lines as easily as broken ones. After one ShowHighScores the
-// file must hold at most ten good lines, best first, among them every good input line
-// that ranks above the last one kept; a second ShowHighScores takes them unchanged and
-// without any edited box; and no showing opens more than a handful of boxes.
+// fuzzer reaches good lines as easily as broken ones. A line is good by its seal, not by
+// how it came: one the fuzzer put together itself with a valid seal is as good as a
+// marked one. After one ShowHighScores the file must hold at most ten good lines, best
+// first, among them every good line that ranks above the last one kept; a second
+// ShowHighScores takes them unchanged and without any edited box; and no showing opens
+// more than a handful of boxes.
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -59,15 +61,20 @@ std::string ReadAll()
     return text;
 }
 
-// Entries of the sealed lines that a reader must take as good: no NUL, and the whole
-// line within one read.
+std::string SealOf(const std::string& entry)
+{
+    return SealText((PREFIX + entry + suffix).c_str());
+}
+
+// Marked lines that any reader must take as good: no NUL, and the whole line within one
+// read.
 bool MustBeGood(const std::string& entry)
 {
     return entry.find('\0') == std::string::npos &&
            entry.size() + 1 + SEAL_TEXT_LENGTH + 1 <= SCORE_LINE_SIZE - 1;
 }
 
-std::string Prepare(const uint8_t* data, size_t size, std::vector<std::string>& good)
+std::string Prepare(const uint8_t* data, size_t size, std::vector<std::string>& marked)
 {
     std::string input(reinterpret_cast<const char*>(data), size);
     std::string text;
@@ -78,14 +85,52 @@ std::string Prepare(const uint8_t* data, size_t size, std::vector<std::string>& 
         std::string line = input.substr(at, stop - at);
         if (!line.empty() && line[0] == '\x01') {
             std::string entry = line.substr(1, line.find('\n', 1) - 1);
-            line = entry + " " + SealText((PREFIX + entry + suffix).c_str()) + "\n";
+            line = entry + " " + SealOf(entry) + "\n";
             if (MustBeGood(entry))
-                good.push_back(entry);
+                marked.push_back(entry);
         }
         text += line;
         at = stop;
     }
     return text;
+}
+
+// The entries of every validly sealed line of the file as the store reads it: a CR
+// before a LF is dropped, one read takes at most SCORE_LINE_SIZE - 1 characters up to
+// and including a line feed, and a line is good when it holds no NUL and the 32
+// characters after its last space are the seal of what stands before that space.
+std::vector<std::string> SealedEntries(const std::string& file)
+{
+    std::string text;
+    for (size_t i = 0; i < file.size(); i++)
+        if (file[i] != '\r' || i + 1 == file.size() || file[i + 1] != '\n')
+            text += file[i];
+    std::vector<std::string> good;
+    size_t at = 0;
+    while (at < text.size()) {
+        size_t feed = text.find('\n', at);
+        size_t stop = std::min(feed == std::string::npos ? text.size() : feed + 1,
+                               at + SCORE_LINE_SIZE - 1);
+        std::string line = text.substr(at, stop - at);
+        at = stop;
+        size_t space = line.rfind(' ');
+        if (line.find('\0') != std::string::npos || space == std::string::npos)
+            continue;
+        std::string entry = line.substr(0, space);
+        if (line.substr(space + 1, SEAL_TEXT_LENGTH) == SealOf(entry))
+            good.push_back(entry);
+    }
+    return good;
+}
+
+// Every marked line the oracle itself must find good, so that a fault in its reading
+// cannot hide one in the store's.
+void CheckOracle(std::vector<std::string> marked, std::vector<std::string> good)
+{
+    std::sort(marked.begin(), marked.end());
+    std::sort(good.begin(), good.end());
+    if (!std::includes(good.begin(), good.end(), marked.begin(), marked.end()))
+        Fail("the oracle misses a marked line", "");
 }
 
 std::vector<std::string> CheckTable(const std::string& file)
@@ -101,7 +146,7 @@ std::vector<std::string> CheckTable(const std::string& file)
         if (space == std::string::npos || line.size() - space - 1 != SEAL_TEXT_LENGTH)
             Fail("line is not entry, space, seal", line);
         std::string entry = line.substr(0, space);
-        if (line.substr(space + 1) != SealText((PREFIX + entry + suffix).c_str()))
+        if (line.substr(space + 1) != SealOf(entry))
             Fail("rewritten line with a wrong seal", line);
         if (!entries.empty() && CompareEntries(entries.back().c_str(), entry.c_str()) > 0)
             Fail("table out of order", file);
@@ -166,6 +211,14 @@ bool MoveFileOver(const char* from, const char* to)
     return std::rename(from, to) == 0;
 }
 
+// Only this process writes in the work folder.
+bool ProcessIsRunning(int processId)
+{
+    return processId == static_cast<int>(getpid());
+}
+
+void TraceText(const char*) {}
+
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
     workFolder = mkdtemp(folder);
@@ -187,8 +240,10 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    std::vector<std::string> good;
-    std::string text = Prepare(data, size, good);
+    std::vector<std::string> marked;
+    std::string text = Prepare(data, size, marked);
+    std::vector<std::string> good = SealedEntries(text);
+    CheckOracle(marked, good);
     FILE* file = std::fopen(scoreFile.c_str(), "wb");
     if (file == nullptr)
         std::abort();

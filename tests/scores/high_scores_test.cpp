@@ -492,9 +492,9 @@ TEST_F(ScoreFileTest, OwnTemporaryThatCannotBeWrittenKeepsTheOldFileAndSaysSo)
     EXPECT_EQ(ReadRawFile(temporary + "/inside"), "kept");
 }
 
-// A temporary file of the old fixed name, left by a crash or another program, is not
-// this process's and does not stand in its way.
-TEST_F(ScoreFileTest, StaleTemporaryFilesNeitherBlockTheRewriteNorAreTouched)
+// A temporary file of the old fixed name, left by a crash or an older build, does not
+// stand in the way; the rewrite clears it away, while a folder of that name stays.
+TEST_F(ScoreFileTest, StaleTemporaryFilesNeitherBlockTheRewriteNorStay)
 {
     struct Case {
         const char* name;
@@ -515,7 +515,7 @@ TEST_F(ScoreFileTest, StaleTemporaryFilesNeitherBlockTheRewriteNorAreTouched)
         ShowHighScores();
         EXPECT_EQ(Boxes(), Calls{TableBox({"cid 500", "bob 400", "ann 300"})});
         EXPECT_EQ(ReadTextFile(FILE_NAME), SealedLines({"cid 500", "bob 400", "ann 300"}));
-        EXPECT_EQ(FolderNames(), (Calls{FILE_NAME, stale}));
+        EXPECT_EQ(FolderNames(), c.folder ? (Calls{FILE_NAME, stale}) : Calls{FILE_NAME});
         EXPECT_EQ(c.folder, std::filesystem::is_directory(stale));
     }
 }

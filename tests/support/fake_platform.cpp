@@ -1,8 +1,16 @@
 // Recording implementation of the platform seam for the tests.
 #include "tests/support/fake_platform.h"
 
+#include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
+
+#ifdef _WIN32
+#include <process.h>
+#else
+#include <unistd.h>
+#endif
 
 #include "core/app_globals.h"
 #include "core/board.h"
@@ -100,12 +108,26 @@ bool LoginName(char* buffer, uint32_t size)
 
 bool MoveFileOver(const char* from, const char* to)
 {
-    if (fake.moveFails)
+    if (fake.moveFails) {
+        errno = EACCES;
         return false;
+    }
 #ifdef _WIN32
     // The C runtime's rename does not replace an existing file on Windows; the fake
     // only needs the outcome, not the one-step replacement of the real platform.
     std::remove(to);
 #endif
     return std::rename(from, to) == 0;
+}
+
+bool ProcessIsRunning(int processId)
+{
+#ifdef _WIN32
+    const int ownId = _getpid();
+#else
+    const int ownId = static_cast<int>(getpid());
+#endif
+    return processId == ownId || std::find(fake.runningProcesses.begin(),
+                                           fake.runningProcesses.end(),
+                                           processId) != fake.runningProcesses.end();
 }

@@ -25,7 +25,9 @@ struct FakePlatform {
     std::function<void()> onRefresh;
     std::string loginName = "tester";
     bool loginFails = false;
-    bool moveFails = false;
+    bool moveFails = false;         // with errno EACCES
+    // Process ids that ProcessIsRunning finds, besides this process's own.
+    std::vector<int> runningProcesses;
 
     // Calls whose text starts with `prefix`.
     std::vector<std::string> CallsStartingWith(const std::string& prefix) const;
