@@ -1,11 +1,18 @@
 // The program's boxes: GTK message dialogs, kept above other windows, each run in a nested
 // main loop so that the game goes on under it as under a Windows message box.
+//
+// GTK is loaded when the first box opens, not at the start: most games never show a box,
+// and GTK with the libraries under it is most of what the program would otherwise hold in
+// memory. The program is not linked to GTK; its headers give the types and the functions'
+// signatures, and the functions are looked up in the library once it is loaded.
+#include <dlfcn.h>
 #include <gtk/gtk.h>
 #ifdef GDK_WINDOWING_X11
 #include <gdk/gdkx.h>
 #endif
 
 #include <algorithm>
+#include <cstdio>
 #include <vector>
 
 #include "core/app_globals.h"
@@ -23,8 +30,84 @@ struct OpenBox {
     int response;
 };
 
-bool dialogsReady = false;
+constexpr char GTK_LIBRARY[] = "libgtk-3.so.0";
+
+// The GTK functions the boxes call. The macros that cast to a widget class call GTK
+// too, so the casts here are plain ones.
+struct GtkCalls {
+    decltype(&gtk_init_check) initCheck;
+    decltype(&gtk_message_dialog_new) messageDialogNew;
+    decltype(&gtk_window_set_title) setTitle;
+    decltype(&gtk_window_set_keep_above) setKeepAbove;
+    decltype(&gtk_window_set_position) setPosition;
+    decltype(&gtk_window_present_with_time) presentWithTime;
+    decltype(&gtk_dialog_set_default_response) setDefaultResponse;
+    decltype(&gtk_dialog_get_widget_for_response) widgetForResponse;
+    decltype(&gtk_widget_grab_focus) grabFocus;
+    decltype(&gtk_widget_show_all) showAll;
+    decltype(&gtk_widget_get_window) widgetWindow;
+    decltype(&gtk_widget_destroy) destroy;
+#ifdef GDK_WINDOWING_X11
+    decltype(&gdk_x11_window_get_type) x11WindowType;
+    decltype(&gdk_x11_get_server_time) serverTime;
+#endif
+};
+
+enum class GtkState { NotLoaded, Ready, Missing };
+
+GtkState gtkState = GtkState::NotLoaded;
+GtkCalls gtk{};
 std::vector<OpenBox*> openBoxes;   // innermost last
+
+template <typename Function>
+bool Resolve(void* library, const char* name, Function* function)
+{
+    *function = reinterpret_cast<Function>(dlsym(library, name));
+    if (*function == nullptr)
+        std::fprintf(stderr, "quadrune: %s lacks %s\n", GTK_LIBRARY, name);
+    return *function != nullptr;
+}
+
+// The library stays loaded for the program's life: GTK cannot be unloaded once started.
+bool LoadGtk()
+{
+    void* library = dlopen(GTK_LIBRARY, RTLD_NOW | RTLD_GLOBAL);
+    if (library == nullptr) {
+        std::fprintf(stderr, "quadrune: cannot show boxes: %s\n", dlerror());
+        return false;
+    }
+    const bool resolved =
+        Resolve(library, "gtk_init_check", &gtk.initCheck) &&
+        Resolve(library, "gtk_message_dialog_new", &gtk.messageDialogNew) &&
+        Resolve(library, "gtk_window_set_title", &gtk.setTitle) &&
+        Resolve(library, "gtk_window_set_keep_above", &gtk.setKeepAbove) &&
+        Resolve(library, "gtk_window_set_position", &gtk.setPosition) &&
+        Resolve(library, "gtk_window_present_with_time", &gtk.presentWithTime) &&
+        Resolve(library, "gtk_dialog_set_default_response", &gtk.setDefaultResponse) &&
+        Resolve(library, "gtk_dialog_get_widget_for_response", &gtk.widgetForResponse) &&
+        Resolve(library, "gtk_widget_grab_focus", &gtk.grabFocus) &&
+        Resolve(library, "gtk_widget_show_all", &gtk.showAll) &&
+        Resolve(library, "gtk_widget_get_window", &gtk.widgetWindow) &&
+#ifdef GDK_WINDOWING_X11
+        Resolve(library, "gdk_x11_window_get_type", &gtk.x11WindowType) &&
+        Resolve(library, "gdk_x11_get_server_time", &gtk.serverTime) &&
+#endif
+        Resolve(library, "gtk_widget_destroy", &gtk.destroy);
+    // Without a display GTK cannot start; the game then goes on without boxes, as before.
+    if (!resolved || gtk.initCheck(nullptr, nullptr) == FALSE)
+        return false;
+    // GDK puts its own handler in place as it opens the display.
+    WatchDisplayLoss();
+    return true;
+}
+
+// Loaded once, at the first box; a failure is not retried.
+bool GtkReady()
+{
+    if (gtkState == GtkState::NotLoaded)
+        gtkState = LoadGtk() ? GtkState::Ready : GtkState::Missing;
+    return gtkState == GtkState::Ready;
+}
 
 void OnResponse(GtkDialog*, gint response, gpointer data)
 {
@@ -59,15 +142,17 @@ GtkWidget* NewBox(const char* text, const char* caption, unsigned style)
         (style & BOX_ICONWARNING) != 0 ? GTK_MESSAGE_WARNING : GTK_MESSAGE_OTHER;
     const GtkButtonsType buttons = question ? GTK_BUTTONS_YES_NO : GTK_BUTTONS_OK;
     GtkWidget* dialog =
-        gtk_message_dialog_new(nullptr, GTK_DIALOG_MODAL, kind, buttons, "%s", text);
-    gtk_window_set_title(GTK_WINDOW(dialog), caption);
-    gtk_window_set_keep_above(GTK_WINDOW(dialog), TRUE);
-    gtk_window_set_position(GTK_WINDOW(dialog), GTK_WIN_POS_CENTER);
+        gtk.messageDialogNew(nullptr, GTK_DIALOG_MODAL, kind, buttons, "%s", text);
+    GtkWindow* window = reinterpret_cast<GtkWindow*>(dialog);
+    gtk.setTitle(window, caption);
+    gtk.setKeepAbove(window, TRUE);
+    gtk.setPosition(window, GTK_WIN_POS_CENTER);
     const int preferred = !question                       ? GTK_RESPONSE_OK
                           : (style & BOX_DEFBUTTON2) != 0 ? GTK_RESPONSE_NO
                                                           : GTK_RESPONSE_YES;
-    gtk_dialog_set_default_response(GTK_DIALOG(dialog), preferred);
-    gtk_widget_grab_focus(gtk_dialog_get_widget_for_response(GTK_DIALOG(dialog), preferred));
+    GtkDialog* box = reinterpret_cast<GtkDialog*>(dialog);
+    gtk.setDefaultResponse(box, preferred);
+    gtk.grabFocus(gtk.widgetForResponse(box, preferred));
     return dialog;
 }
 
@@ -78,37 +163,34 @@ void TakeFocus(GtkWidget* dialog)
 {
     guint32 stamp = GDK_CURRENT_TIME;
 #ifdef GDK_WINDOWING_X11
-    GdkWindow* window = gtk_widget_get_window(dialog);
-    if (window != nullptr && GDK_IS_X11_WINDOW(window))
-        stamp = gdk_x11_get_server_time(window);
+    GdkWindow* window = gtk.widgetWindow(dialog);
+    if (window != nullptr && G_TYPE_CHECK_INSTANCE_TYPE(window, gtk.x11WindowType()))
+        stamp = gtk.serverTime(window);
 #endif
-    gtk_window_present_with_time(GTK_WINDOW(dialog), stamp);
+    gtk.presentWithTime(reinterpret_cast<GtkWindow*>(dialog), stamp);
 }
 
 } // namespace
 
+// GTK waits for the first box.
 bool StartDialogs()
 {
-    dialogsReady = gtk_init_check(nullptr, nullptr) != FALSE;
-    // GDK puts its own handler in place as it opens the display.
-    if (dialogsReady)
-        WatchDisplayLoss();
-    return dialogsReady;
+    return gtkState != GtkState::Missing;
 }
 
 int RunMessageDialog(const char* text, const char* caption, unsigned style)
 {
-    if (!dialogsReady || gameEnding)
+    if (gameEnding || !GtkReady())
         return 0;
     OpenBox box{NewBox(text, caption, style), g_main_loop_new(nullptr, FALSE), GTK_RESPONSE_NONE};
     g_signal_connect(box.dialog, "response", G_CALLBACK(OnResponse), &box);
     g_signal_connect(box.dialog, "delete-event", G_CALLBACK(OnDelete), &box);
     openBoxes.push_back(&box);
-    gtk_widget_show_all(box.dialog);
+    gtk.showAll(box.dialog);
     TakeFocus(box.dialog);
     g_main_loop_run(box.loop);
     openBoxes.erase(std::find(openBoxes.begin(), openBoxes.end(), &box));
-    gtk_widget_destroy(box.dialog);
+    gtk.destroy(box.dialog);
     g_main_loop_unref(box.loop);
     return AnswerCode(box.response);
 }

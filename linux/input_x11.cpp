@@ -37,8 +37,8 @@ struct RepeatSettings {
 
 Display* inputDisplay = nullptr;
 int xiOpcode = 0;
-// Protocol errors go to GTK's handler, which ends the program: requests of extensions the
-// server lacks are never sent.
+// Protocol errors go to the X error handler (Xlib's, or GTK's once a box has opened), which
+// ends the program: requests of extensions the server lacks are never sent.
 bool monitorsKnown = false;   // RandR 1.5
 int randrEventBase = 0;
 bool xkbKnown = false;
@@ -155,7 +155,6 @@ void OnRawEvent(XEvent& event)
     case XI_RawKeyPress: OnRawKeyPress(detail); break;
     case XI_RawKeyRelease: OnRawKeyRelease(detail); break;
     case XI_RawButtonPress: OnPointerEvent(detail == 1 || detail == 3 ? detail : 0); break;
-    case XI_RawMotion: OnPointerEvent(0); break;
     default: break;
     }
 }
@@ -185,13 +184,34 @@ gboolean XCheck(GSource* source)
     return XPending(inputDisplay) > 0;
 }
 
+bool IsRawMotion(const XEvent& event)
+{
+    return event.type == GenericEvent && event.xcookie.extension == xiOpcode &&
+           event.xcookie.evtype == XI_RawMotion;
+}
+
+// Raw motion carries nothing the game reads: the pointer's place is asked for when the
+// piece follows it, at most once per follow window. So a motion's data is never fetched,
+// and motions waiting in a row count as one; the motion still comes before the events
+// queued behind it.
 gboolean XDispatch(GSource*, GSourceFunc, gpointer)
 {
+    bool moved = false;
     while (inputDisplay != nullptr && XPending(inputDisplay) > 0) {
         XEvent event;
         XNextEvent(inputDisplay, &event);
+        if (IsRawMotion(event)) {
+            moved = true;
+            continue;
+        }
+        if (moved) {
+            moved = false;
+            OnPointerEvent(0);
+        }
         HandleXEvent(event);
     }
+    if (moved)
+        OnPointerEvent(0);
     return G_SOURCE_CONTINUE;
 }
 

@@ -84,7 +84,7 @@ bool noTrayTold = false;
 constexpr gint64 FAILURE_LINE_EVERY_US = 60 * G_USEC_PER_SEC;
 gint64 lastFailureLineUs = 0;
 int untoldFailures = 0;
-// What the panel gets for IconPixmap; empty until the first refresh, as on Windows.
+// What the panel gets for IconPixmap; made before the item first registers.
 std::vector<IconPixmap> shownIcons;
 // What shownIcons were made from, so that an unchanged game costs no scaling or packing.
 bool shownAny = false;
@@ -237,10 +237,15 @@ void OnRegistered(GObject* source, GAsyncResult* result, gpointer)
 }
 
 // Also called when the watcher changes hands (a restarted panel): it forgets every item.
+// The first call comes from the main loop, after the game has started: a host asks for
+// the picture as soon as the item registers, so the picture is made before, not at the
+// first fall step, and no host ever draws an empty slot.
 void OnWatcherAppeared(GDBusConnection* connection, const char*, const char*, gpointer)
 {
     watcherSeen = true;
     WantXEmbedIcon(false);
+    if (!shownAny)
+        RefreshTrayIcon(nullptr);
     g_dbus_connection_call(connection, WATCHER_NAME, WATCHER_PATH, WATCHER_NAME,
                            "RegisterStatusNotifierItem", g_variant_new("(s)", itemName.c_str()),
                            nullptr, G_DBUS_CALL_FLAGS_NONE, -1, nullptr, OnRegistered, nullptr);

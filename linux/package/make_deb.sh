@@ -7,7 +7,8 @@
 #
 # Reproducible: the same build and commit give the same bytes. File times are
 # SOURCE_DATE_EPOCH (by default the time of the last commit), modes are fixed, owners root.
-# Depends comes from dpkg-shlibdeps: the packages of the libraries the program links.
+# Depends comes from dpkg-shlibdeps: the packages of the libraries the program links, and
+# GTK, which the program loads itself when its first box opens.
 set -euo pipefail
 
 readonly PACKAGE=quadrune
@@ -54,6 +55,9 @@ arch=$(dpkg --print-architecture)
 printf 'Source: %s\n\nPackage: %s\nArchitecture: any\n' "$PACKAGE" "$PACKAGE" >"$work/src/debian/control"
 depends=$(cd "$work/src" && dpkg-shlibdeps -O "debian/$PACKAGE/usr/bin/$PACKAGE" | sed -n 's/^shlibs:Depends=//p')
 [ -n "$depends" ] || die "dpkg-shlibdeps found no libraries in $root/usr/bin/$PACKAGE"
+# dpkg-shlibdeps cannot see a library opened at run time. Every GTK function the boxes
+# call is in libgtk-3-0's symbols file since 3.0.0.
+depends="$depends, libgtk-3-0 (>= 3.0.0)"
 
 cat >"$root/DEBIAN/control" <<EOF
 Package: $PACKAGE

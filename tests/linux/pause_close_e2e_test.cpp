@@ -2,12 +2,41 @@
 // through the item's own D-Bus methods and menu, as on Wayland.
 #include <X11/keysym.h>
 
+#include <fstream>
+#include <set>
+
 #include "tests/linux/game_fixture.h"
 
 namespace {
 
 constexpr char SCORE_LINE[] = "Your score is: 0";
 constexpr char CONFIRM[] = "Confirm";
+
+// The libraries only the boxes need: GTK and what it alone brings in.
+constexpr const char* BOX_LIBRARIES[] = {"libgtk-3.so", "libgdk-3.so", "libpango-1.0.so",
+                                         "libcairo.so", "libatk-1.0.so", "libgdk_pixbuf-2.0.so"};
+
+// The file names of the shared libraries a process has mapped.
+std::set<std::string> MappedLibraries(pid_t pid)
+{
+    std::set<std::string> names;
+    std::ifstream maps("/proc/" + std::to_string(pid) + "/maps");
+    std::string line;
+    while (std::getline(maps, line)) {
+        const size_t slash = line.rfind('/');
+        if (slash != std::string::npos && line.find(".so", slash) != std::string::npos)
+            names.insert(line.substr(slash + 1));
+    }
+    return names;
+}
+
+bool HasLibrary(const std::set<std::string>& names, const std::string& prefix)
+{
+    for (const std::string& name : names)
+        if (name.rfind(prefix, 0) == 0)
+            return true;
+    return false;
+}
 
 class Pausing : public LinuxGameTest {
 protected:
@@ -116,6 +145,28 @@ TEST_F(Close, EscAnsweredNoWhileRunningLetsTheGameGoOn)
     const PieceBox held = FindPiece(PictureOf(reading));
     reading = WaitForChange(reading);
     EXPECT_GT(FindPiece(PictureOf(reading)).bottom, held.bottom) << "the piece does not fall again" << Describe(reading);
+    EXPECT_TRUE(game.Running());
+}
+
+// A game that has shown no box holds none of GTK; the first box loads it and is answered
+// as ever, and the game goes on.
+TEST_F(Close, GtkIsLoadedOnlyWhenTheFirstBoxOpens)
+{
+    IconReading reading = LaunchAndWaitForFirstPicture();
+    ASSERT_FALSE(HasFailure());
+    reading = WaitForChange(reading);   // past the first fall steps
+    const std::set<std::string> idle = MappedLibraries(game.Id());
+    ASSERT_TRUE(HasLibrary(idle, "libgio-2.0.so")) << "no maps read for the game";
+    for (const char* library : BOX_LIBRARIES) {
+        SCOPED_TRACE(library);
+        EXPECT_FALSE(HasLibrary(idle, library)) << "loaded before any box";
+    }
+
+    XWindow box = AskToClose([] { x->TapKey(XK_Escape); });
+    ASSERT_NE(box, 0u);
+    EXPECT_TRUE(HasLibrary(MappedLibraries(game.Id()), "libgtk-3.so"));
+    AnswerNo(box);
+    EXPECT_TRUE(WaitForGame(NEXT_STEP_WAIT, &reading, reading.serial)) << Describe(reading);
     EXPECT_TRUE(game.Running());
 }
 

@@ -346,6 +346,7 @@ void TrayHost::Register(const std::string& sender, const std::string& service)
     menuUpdateSubscription = g_dbus_connection_signal_subscribe(
         host, sender.c_str(), MENU_INTERFACE, "ItemsPropertiesUpdated", nullptr, nullptr, G_DBUS_SIGNAL_FLAGS_NONE,
         OnMenuUpdate, this, nullptr);
+    registrationWaits = true;
     FetchIcon();
 }
 
@@ -396,6 +397,8 @@ void TrayHost::FetchIcon()
     fetchAgain = false;
     fetchSignalUs = lastSignalUs;
     lastSignalUs = 0;
+    fetchAtRegistration = registrationWaits;
+    registrationWaits = false;
     g_dbus_connection_call(host, busName.c_str(), path.c_str(), "org.freedesktop.DBus.Properties", "Get",
                            g_variant_new("(ss)", ITEM_INTERFACE, "IconPixmap"), G_VARIANT_TYPE("(v)"),
                            G_DBUS_CALL_FLAGS_NONE, CALL_TIMEOUT_MS, nullptr, OnIconReply, this);
@@ -415,6 +418,7 @@ void TrayHost::OnIconReply(GObject* source, GAsyncResult* result, gpointer data)
             self->latest.serial++;
             self->latest.receivedUs = NowUs();
             self->latest.signalUs = self->fetchSignalUs;
+            self->latest.atRegistration = self->fetchAtRegistration;
             self->latest.pixmaps = pixmaps;
             IconReading small = self->latest;
             small.pixmaps.clear();

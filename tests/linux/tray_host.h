@@ -27,6 +27,7 @@ struct IconReading {
     uint64_t serial = 0;        // 0: nothing received yet
     long long receivedUs = 0;   // NowUs() when the reply came
     long long signalUs = 0;     // NowUs() when the NewIcon that asked for it came; 0 if none
+    bool atRegistration = false;   // asked for when the item registered, as hosts do
     std::vector<IconPixmap> pixmaps;
 };
 
@@ -148,6 +149,8 @@ private:
     bool fetchAgain = false;
     long long lastSignalUs = 0;      // the NewIcon that the next fetch answers
     long long fetchSignalUs = 0;     // the NewIcon that the fetch in flight answers
+    bool registrationWaits = false;  // the next fetch answers a registration
+    bool fetchAtRegistration = false;
 
     std::mutex lock;
     std::condition_variable changed;

@@ -2,6 +2,9 @@
 // restarting, no panel at start, the Wayland notice and a second copy.
 #include <X11/keysym.h>
 
+#include <algorithm>
+#include <iterator>
+
 #include "tests/linux/game_fixture.h"
 
 namespace {
@@ -47,11 +50,25 @@ TEST_F(Tray, TheItemRegistersWithTheGamesProperties)
 }
 
 // The first picture shows the program's first piece, the I bar, at its spawn place over
-// an empty well with both gauges unlit; only the preview is the random draw.
+// an empty well with both gauges unlit; only the preview is the random draw. A host reads
+// the picture as soon as the item registers: it is there already, so no host ever draws
+// an empty slot.
 TEST_F(Tray, TheFirstPictureIsTheFirstGameInEverySize)
 {
     IconReading first = LaunchAndWaitForFirstPicture();
     ASSERT_FALSE(HasFailure());
+    const std::vector<IconReading> history = host.History();
+    ASSERT_FALSE(history.empty());
+    EXPECT_TRUE(history.front().atRegistration);
+    // The host keeps the 16 px pixmap of each reading: it is the first game picture's.
+    ASSERT_FALSE(history.front().pixmaps.empty()) << "the item registered without a picture";
+    const TrayPicture atRegistration = PictureOf(history.front());
+    const TrayPicture firstShown = PictureOf(first);
+    EXPECT_TRUE(std::equal(std::begin(atRegistration.colour), std::end(atRegistration.colour),
+                           std::begin(firstShown.colour)) &&
+                std::equal(std::begin(atRegistration.opaque), std::end(atRegistration.opaque),
+                           std::begin(firstShown.opaque)))
+        << "not the game's picture at the registration: " << Describe(history.front());
     EXPECT_EQ(ReadingFault(first), "");
     GameScene scene;
     std::string fault;
