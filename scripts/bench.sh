@@ -1,17 +1,19 @@
 #!/usr/bin/env bash
 # Runs every benchmark of the project and ends with one table of ratios: MD5 against
 # OpenSSL (native), the tray icon's composition against a one-shot DIB and the input delay
-# with and without mh.dll (both under Wine), and on Linux the native program's input round
-# trip, CPU and refresh-to-panel time on a private desktop. Builds what it needs; works
-# from any folder.
+# with and without mh.dll (both under Wine), and on Linux the release program's input round
+# trip and CPU against a listener that does nothing (the floor), its memory, launch and
+# refresh-to-panel times on a private desktop. Builds what it needs; works from any folder.
 #
 #   scripts/bench.sh [--no-setup] [--no-build] [--presses N]
-#                    [--native-build DIR] [--windows-build DIR]
+#                    [--native-build DIR] [--windows-build DIR] [--release-build DIR]
 #
 #   --no-setup           skip scripts/setup.sh (the packages are known to be there)
 #   --no-build           run the benchmarks already built
 #   --presses N          key presses per input case (default: the benchmark's own, 100)
 #   --native-build DIR   native build tree for md5_bench and linux_bench (default build/native)
+#   --release-build DIR  linux-release build tree of the quadrune that linux_bench measures
+#                        (default build/linux-release)
 #   --windows-build DIR  Windows build tree for the others (default build/windows)
 #
 # The Windows benchmarks run in a Wine session of their own, in
@@ -22,6 +24,7 @@ set -uo pipefail
 
 repo=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 native=$repo/build/native
+release=$repo/build/linux-release
 windows=$repo/build/windows
 setup=1
 compile=1
@@ -42,7 +45,8 @@ while [ $# -gt 0 ]; do
         ;;
     --native-build) [ $# -ge 2 ] || die "--native-build needs a folder"; native=$(realpath -m -- "$2"); shift ;;
     --windows-build) [ $# -ge 2 ] || die "--windows-build needs a folder"; windows=$(realpath -m -- "$2"); shift ;;
-    -h | --help) sed -n '2,18p' "${BASH_SOURCE[0]}" | sed 's/^# \{0,1\}//'; exit 0 ;;
+    --release-build) [ $# -ge 2 ] || die "--release-build needs a folder"; release=$(realpath -m -- "$2"); shift ;;
+    -h | --help) sed -n '2,20p' "${BASH_SOURCE[0]}" | sed 's/^# \{0,1\}//'; exit 0 ;;
     *) die "unknown option '$1' (try --help)" ;;
     esac
     shift
@@ -72,8 +76,10 @@ if [ "$compile" = 1 ]; then
     cmake --preset native -B "$native" >/dev/null || die "configuring $native failed"
     cmake --build "$native" --target md5_bench || die "building md5_bench failed"
     if [ "$on_linux" = 1 ]; then
-        note "native: linux_bench in $native"
+        note "native: linux_bench in $native; the measured quadrune in $release"
         cmake --build "$native" --target linux_bench || die "building linux_bench failed"
+        cmake --preset linux-release -B "$release" >/dev/null || die "configuring $release failed"
+        cmake --build "$release" --target quadrune || die "building the release quadrune failed"
     fi
     note "windows: tray_bench, input_bench in $windows"
     cmake --preset windows -B "$windows" >/dev/null || die "configuring $windows failed"
@@ -117,7 +123,8 @@ run() {
 run md5 "$md5_bench"
 if [ "$on_linux" = 1 ]; then
     [ -x "$linux_bench" ] || die "not built: $linux_bench (run without --no-build)"
-    run linux "$linux_bench" "$native/bin/quadrune" "${presses[@]}"
+    [ -x "$release/bin/quadrune" ] || die "not built: $release/bin/quadrune (run without --no-build)"
+    run linux "$linux_bench" "$release/bin/quadrune" "${presses[@]}"
 fi
 
 if ! "$session" status >/dev/null; then
@@ -157,26 +164,37 @@ input_pair() {
     [ -n "$first" ] && [ -n "$second" ] && echo "$first $second"
 }
 
-# "first second" of the Linux benchmark: median or p95 of the two input cases, the CPU
-# moving and idle, and the refresh time against the hosts' own 10 ms coalescing.
-linux_input() {
+# "first second" of the Linux benchmark: one subject's input figure against another's (the
+# listener that does nothing is the floor; the listener against itself is the noise), CPU
+# likewise, memory and launch against their targets, and the refresh time against the
+# hosts' own 10 ms coalescing.
+linux_value() {
     awk -v what="$1" -v field="$2" 'index($0, what) == 1 { for (i = 1; i < NF; i++) if ($i == field) v = $(i + 1) }
         END { if (v != "") print v }' "$work/linux.txt"
 }
 linux_pair() {
     local first second
-    first=$(linux_input "input round trip, game listening$2:" "$1")
-    second=$(linux_input "input round trip, no game:" "$1")
+    first=$(linux_value "input round trip, $1, $2:" median)
+    second=$(linux_value "input round trip, $1, $3:" median)
     [ -n "$first" ] && [ -n "$second" ] && echo "$first $second"
 }
 linux_cpu() {
-    awk 'index($0, "cpu over") == 1 { for (i = 1; i < NF; i++) { if ($i == "idle") idle = $(i + 1); if ($i == "moving") moving = $(i + 1) } }
-        END { if (idle != "" && moving != "") print moving, idle }' "$work/linux.txt"
+    awk -v first="$1" -v second="$2" 'index($0, "cpu with the pointer moving") == 1 {
+            sub(/^[^:]*: /, ""); n = split($0, part, ", ")
+            for (i = 1; i <= n; i++) { v = part[i]; sub(/ ms$/, "", v); name = v; sub(/ [0-9.]+$/, "", name); sub(/^.* /, "", v); ms[name] = v }
+        }
+        END { if (ms[first] != "" && ms[second] != "") print ms[first], ms[second] }' "$work/linux.txt"
 }
-linux_refresh() {
-    local p95
-    p95=$(linux_input "refresh to host holding the picture:" p95)
-    [ -n "$p95" ] && echo "$p95 10"
+linux_memory() {
+    awk -v what="$1" -v target="$2" 'index($0, "memory of the game:") == 1 {
+            for (i = 1; i < NF; i++) if ($i " " $(i + 1) == what) v = $(i + 2)
+        }
+        END { if (v != "") print v, target }' "$work/linux.txt"
+}
+linux_target() {
+    local value
+    value=$(linux_value "$1" "$2")
+    [ -n "$value" ] && echo "$value $3"
 }
 
 rows=()
@@ -218,15 +236,21 @@ row "Input median: game-thread hooks / mh.dll" ms "$(input_pair "hooks on the ga
 row "Input worst: game-thread hooks / mh.dll" ms "$(input_pair "hooks on the game" "mh.dll" 0)"
 
 if [ "$on_linux" = 1 ]; then
-    row "Linux input round trip median: game / none" ms "$(linux_pair median)"
-    row "Linux input round trip p95: game / none" ms "$(linux_pair p95)"
-    row "Linux input, keys it ignores, median: game / none" ms "$(linux_pair median ", keys it ignores")"
-    row "Linux game CPU in 10 s: pointer moving / idle" ms "$(linux_cpu)"
-    row "Linux refresh to panel p95 / hosts' 10 ms" ms "$(linux_refresh)"
+    for keys in "keys that move the piece" "keys the game ignores"; do
+        row "Linux input median, $keys: game / listener" ms "$(linux_pair "$keys" game listener)"
+        row "  noise: listener again / listener" ms "$(linux_pair "$keys" "listener again" listener)"
+        row "  listener / nobody listening" ms "$(linux_pair "$keys" listener nobody)"
+    done
+    row "Linux CPU, pointer moving: game / listener" ms "$(linux_cpu game listener)"
+    row "  noise: listener again / listener" ms "$(linux_cpu "listener again" listener)"
+    row "Linux RSS idle / 20 MB target" MB "$(linux_memory "idle RSS" 20)"
+    row "Linux RSS after a box / 20 MB" MB "$(linux_memory "box RSS" 20)"
+    row "Linux launch to picture median / 200 ms target" ms "$(linux_target "launch to the panel holding the first picture:" median 200)"
+    row "Linux refresh to panel p95 / hosts' 10 ms" ms "$(linux_target "refresh to host holding the picture:" p95 10)"
 fi
 
 note "summary"
-echo "Quadrune benchmarks, $(date -u '+%Y-%m-%d'), $(nproc) cores, load $(cut -d' ' -f1-3 /proc/loadavg), $(wine --version 2>/dev/null || echo 'no wine')"
+echo "Quadrune benchmarks at commit $(git -C "$repo" rev-parse --short HEAD 2>/dev/null || echo unknown), $(date -u '+%Y-%m-%d'), $(nproc) cores, load $(cut -d' ' -f1-3 /proc/loadavg), $(wine --version 2>/dev/null || echo 'no wine')"
 echo "ratio = first time / second time: below 1 the first is faster"
 # Left-aligned names, right-aligned figures, each column as wide as its widest cell.
 {

@@ -1,15 +1,25 @@
-// The Linux program's costs on a private desktop: another program's XTest input round trip
-// with the game listening against without it, the game's CPU while the pointer never
-// stops, the time from a refresh to the panel holding the new picture, and what an
+// The Linux program's costs on a private desktop, measured against the floor: a program of
+// the bench's own that listens to the same XInput 2 raw events and does nothing
+// (linux_bench_listener). In each round nobody, the listener, the game and the listener
+// again are run one after the other, in alternating order, each started afresh, warmed up
+// the same way and measured the same way:
+//   - another program's XTest key round trip, for keys that move the piece and keys the
+//     game ignores;
+//   - CPU time while the pointer never stops, from /proc/PID/task/*/schedstat (all threads).
+// The listener against itself is the harness's own noise, printed beside each ratio. The
+// game's runs also give launch → the panel holding its first picture; one of them gives
+// memory (RSS and PSS) idle, with a box open and after it, and the time from a key to the
+// panel holding the new picture.
+//
+//   linux_bench [program [presses [rounds]]]   program: quadrune (default: this tree's)
+//
+// Lines starting with "input", "cpu", "memory", "launch" and "refresh" carry the figures;
+// scripts/bench.sh reads them into its table. Lines starting with "request" carry what an
 // outsized request on the menu costs: its reply, the next Get, the game's peak memory.
-//
-//   linux_bench [program [presses]]   program: quadrune of a build tree (default: this tree's)
-//
-// Lines starting with "input", "cpu" and "refresh" carry the figures; scripts/bench.sh
-// reads them into its table. Lines starting with "request" carry the outsized requests'.
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
+#include <dirent.h>
 #include <poll.h>
 #include <unistd.h>
 
@@ -28,9 +38,18 @@
 
 namespace {
 
-constexpr int DEFAULT_PRESSES = 200;
-constexpr Millis MOTION_SECONDS_MS = 10000;
+constexpr int DEFAULT_PRESSES = 150;
+constexpr int DEFAULT_ROUNDS = 3;
+constexpr int WARM_PRESSES = 20;
+constexpr Millis SETTLE_MS = 1000;
+constexpr Millis WARM_MOTION_MS = 500;
+constexpr Millis MOTION_MS = 8000;
 constexpr Millis START_WAIT = 20000;
+constexpr Millis BOX_WAIT = 10000;
+constexpr int REFRESH_PRESSES = 100;
+
+enum Subject { NOBODY, LISTENER, GAME, LISTENER_AGAIN, SUBJECTS };
+const char* const SUBJECT_NAMES[SUBJECTS] = {"nobody", "listener", "game", "listener again"};
 
 struct Figures {
     double median = 0;
@@ -93,41 +112,61 @@ std::vector<double> InputRoundTrips(const std::string& display, int presses, uns
     return times;
 }
 
-// User and system time of a process so far, in milliseconds.
+// Time on a CPU of all the process's threads so far, in milliseconds: the scheduler's own
+// account in nanoseconds, not the clock-tick sampling of /proc/PID/stat.
 double ProcessCpuMs(pid_t pid)
 {
-    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
-    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    size_t close = text.rfind(')');
-    if (close == std::string::npos)
+    const std::string tasks = "/proc/" + std::to_string(pid) + "/task";
+    DIR* folder = opendir(tasks.c_str());
+    if (folder == nullptr)
         return -1;
-    std::istringstream fields(text.substr(close + 2));
-    std::string field;
-    double utime = 0, stime = 0;
-    for (int i = 3; i <= 15 && fields >> field; i++) {
-        if (i == 14)
-            utime = std::atof(field.c_str());
-        if (i == 15)
-            stime = std::atof(field.c_str());
+    double ns = 0;
+    while (const dirent* entry = readdir(folder)) {
+        if (entry->d_name[0] == '.')
+            continue;
+        std::ifstream in(tasks + "/" + entry->d_name + "/schedstat");
+        double running = 0;
+        if (in >> running)
+            ns += running;
     }
-    return (utime + stime) * 1000.0 / static_cast<double>(sysconf(_SC_CLK_TCK));
+    closedir(folder);
+    return ns / 1e6;
 }
 
-// The game's CPU over the span, with the pointer swinging between two bands all along
-// when `moving`.
-double GameCpuMs(XDesktop& x, pid_t game, bool moving)
+// The pointer swinging between two bands for `ms`, one relative step every 2 ms.
+void SwingPointer(XDesktop& x, Millis ms)
 {
-    const double before = ProcessCpuMs(game);
     const long long start = NowMs();
     bool right = false;
-    while (NowMs() - start < MOTION_SECONDS_MS) {
-        if (moving) {
-            x.MovePointerTo(right ? 900 : 100, 384);
-            right = !right;
-        }
+    while (NowMs() - start < ms) {
+        x.MovePointerTo(right ? 900 : 100, 384);
+        right = !right;
         SleepMs(2);
     }
-    return ProcessCpuMs(game) - before;
+}
+
+// Rss and Pss of a process, in MB.
+struct Memory {
+    double rss = 0;
+    double pss = 0;
+};
+
+Memory ReadMemory(pid_t pid)
+{
+    Memory m;
+    std::ifstream in("/proc/" + std::to_string(pid) + "/smaps_rollup");
+    std::string line;
+    while (std::getline(in, line)) {
+        std::istringstream fields(line);
+        std::string key;
+        double kb = 0;
+        fields >> key >> kb;
+        if (key == "Rss:")
+            m.rss = kb / 1024.0;
+        if (key == "Pss:")
+            m.pss = kb / 1024.0;
+    }
+    return m;
 }
 
 // A key that changes the picture, and the panel's view of what follows: the key to the
@@ -213,12 +252,154 @@ void OutsizedRequests(TrayHost& host, pid_t game)
     }
 }
 
+// What a game run measures besides the round trips and CPU.
+enum Extras { FIGURES_ONLY = 0, MEMORY_AND_REFRESH = 1, OUTSIZED_REQUESTS = 2 };
+
+struct Samples {
+    std::vector<double> moving[SUBJECTS];    // round trips, keys that move the piece
+    std::vector<double> ignored[SUBJECTS];   // round trips, keys the game ignores
+    std::vector<double> cpu[SUBJECTS];       // one figure per round
+    std::vector<double> launch;              // launch → first picture held, ms
+    Memory idle, boxOpen, afterBox;
+    RefreshTimes refresh;
+};
+
+// What every run shares: the desktop, the panel, the programs and the presses per case.
+struct Bench {
+    DesktopSession& session;
+    XDesktop& x;
+    TrayHost& host;
+    const std::string program;
+    const std::string listener;
+    const int presses;
+
+    bool Run(Subject subject, int extras, Samples* samples)
+    {
+        ChildProcess process;
+        if (subject == GAME && !StartGame(process, samples))
+            return false;
+        if ((subject == LISTENER || subject == LISTENER_AGAIN) &&
+            !process.Start({listener}, session.ProgramEnvironment())) {
+            std::fprintf(stderr, "linux_bench: cannot start %s\n", listener.c_str());
+            return false;
+        }
+        // The same warm-up for everyone, the pointer back in the middle afterwards.
+        SleepMs(SETTLE_MS);
+        InputRoundTrips(session.Display(), WARM_PRESSES, XK_F11, XK_F12);
+        SwingPointer(x, WARM_MOTION_MS);
+        x.MovePointerTo(560, 384);
+        Append(&samples->moving[subject], InputRoundTrips(session.Display(), presses, XK_Left, XK_Right));
+        Append(&samples->ignored[subject], InputRoundTrips(session.Display(), presses, XK_F11, XK_F12));
+        if (subject != NOBODY) {
+            const double before = ProcessCpuMs(process.Id());
+            SwingPointer(x, MOTION_MS);
+            samples->cpu[subject].push_back(ProcessCpuMs(process.Id()) - before);
+        } else {
+            SwingPointer(x, MOTION_MS);
+        }
+        x.MovePointerTo(560, 384);
+        if (subject == GAME && (extras & MEMORY_AND_REFRESH) != 0) {
+            samples->refresh = RefreshToHost(x, host, REFRESH_PRESSES);
+            MeasureMemory(process, samples);
+        }
+        // In a run of their own when there are several: they raise the game's heap.
+        if (subject == GAME && (extras & OUTSIZED_REQUESTS) != 0)
+            OutsizedRequests(host, process.Id());
+        process.Stop();
+        return true;
+    }
+
+    static void Append(std::vector<double>* to, const std::vector<double>& values)
+    {
+        to->insert(to->end(), values.begin(), values.end());
+    }
+
+    bool StartGame(ChildProcess& game, Samples* samples)
+    {
+        const int registered = host.Registrations();
+        const uint64_t serial = host.Latest().serial;
+        const long long start = NowUs();
+        IconReading reading;
+        if (!game.Start({program}, session.ProgramEnvironment()) ||
+            !host.WaitForRegistrations(registered + 1, START_WAIT) ||
+            !host.WaitForIcon([](const IconReading& r) { return !r.pixmaps.empty(); }, START_WAIT, serial,
+                              &reading)) {
+            std::fprintf(stderr, "linux_bench: the game did not come up\n");
+            return false;
+        }
+        samples->launch.push_back(static_cast<double>(reading.receivedUs - start) / 1000.0);
+        return true;
+    }
+
+    // Idle, then with the close question open, then after it was answered No.
+    void MeasureMemory(ChildProcess& game, Samples* samples)
+    {
+        SleepMs(SETTLE_MS);
+        samples->idle = ReadMemory(game.Id());
+        x.TapKey(XK_Escape);
+        const XWindow box = x.WaitForWindowTitled("Confirm", BOX_WAIT);
+        if (box == 0) {
+            std::fprintf(stderr, "linux_bench: the close question did not open\n");
+            return;
+        }
+        SleepMs(SETTLE_MS);
+        samples->boxOpen = ReadMemory(game.Id());
+        x.AnswerDialog(box, {XK_Return});
+        x.WaitForWindowGone(box, BOX_WAIT);
+        SleepMs(SETTLE_MS);
+        samples->afterBox = ReadMemory(game.Id());
+    }
+};
+
+// Per-round ratios of `of` to `to`: their median and range.
+std::string RatioText(const std::vector<double>& of, const std::vector<double>& to)
+{
+    std::vector<double> ratios;
+    for (size_t i = 0; i < of.size() && i < to.size(); i++)
+        if (to[i] > 0)
+            ratios.push_back(of[i] / to[i]);
+    if (ratios.empty())
+        return "n/a";
+    std::sort(ratios.begin(), ratios.end());
+    char text[100];
+    std::snprintf(text, sizeof text, "%.2f (%.2f-%.2f)", ratios[ratios.size() / 2], ratios.front(),
+                  ratios.back());
+    return text;
+}
+
+void PrintInput(const char* keys, const std::vector<double>* samples)
+{
+    Figures f[SUBJECTS];
+    for (int s = 0; s < SUBJECTS; s++) {
+        f[s] = Summarise(samples[s]);
+        char label[120];
+        std::snprintf(label, sizeof label, "input round trip, %s, %s", keys, SUBJECT_NAMES[s]);
+        PrintFigures(label, f[s]);
+    }
+    if (f[LISTENER].median <= 0 || f[NOBODY].median <= 0)
+        return;
+    std::printf("input ratio, %s: game / listener median %.2f, p95 %.2f; noise (listener again / listener) "
+                "median %.2f, p95 %.2f; listener / nobody median %.2f\n",
+                keys, f[GAME].median / f[LISTENER].median, f[GAME].p95 / f[LISTENER].p95,
+                f[LISTENER_AGAIN].median / f[LISTENER].median, f[LISTENER_AGAIN].p95 / f[LISTENER].p95,
+                f[LISTENER].median / f[NOBODY].median);
+}
+
+double Median(std::vector<double> values)
+{
+    if (values.empty())
+        return 0;
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
     const std::string program = argc > 1 ? argv[1] : QUADRUNE_PROGRAM;
     const int presses = argc > 2 ? std::max(10, std::atoi(argv[2])) : DEFAULT_PRESSES;
+    const int rounds = argc > 3 ? std::max(1, std::atoi(argv[3])) : DEFAULT_ROUNDS;
     DesktopSession session;
     std::string error;
     if (!session.Start(&error)) {
@@ -232,41 +413,40 @@ int main(int argc, char** argv)
         return 1;
     }
     x.WarpPointerTo(560, 384);
-    std::printf("linux_bench: %s, %d presses per case, display %s\n", program.c_str(), presses,
-                session.Display().c_str());
+    std::printf("linux_bench: %s, %d presses per case, %d rounds, display %s\n", program.c_str(), presses,
+                rounds, session.Display().c_str());
+
+    Bench bench{session, x, host, program, LISTENER_PROGRAM, presses};
+    Samples samples;
+    for (int round = 0; round < rounds; round++) {
+        // Every other round in reverse, so that no one always goes first or follows the game.
+        for (int step = 0; step < SUBJECTS; step++) {
+            const Subject subject = static_cast<Subject>(round % 2 == 0 ? step : SUBJECTS - 1 - step);
+            const int extras = (round == 0 ? MEMORY_AND_REFRESH : FIGURES_ONLY) |
+                               (round == rounds - 1 ? OUTSIZED_REQUESTS : FIGURES_ONLY);
+            if (!bench.Run(subject, extras, &samples))
+                return 1;
+        }
+    }
 
     // Left and Right move the piece: the game refreshes and the panel fetches each time.
     // F11 and F12 are keys the game hears and ignores: listening alone.
-    Figures alone = Summarise(InputRoundTrips(session.Display(), presses, XK_Left, XK_Right));
-
-    ChildProcess game;
-    if (!game.Start({program}, session.ProgramEnvironment()) || !host.WaitForRegistrations(1, START_WAIT) ||
-        !host.WaitForIcon([](const IconReading& r) { return !r.pixmaps.empty(); }, START_WAIT)) {
-        std::fprintf(stderr, "linux_bench: the game did not come up\n");
-        return 1;
-    }
-    Figures listening = Summarise(InputRoundTrips(session.Display(), presses, XK_Left, XK_Right));
-    Figures ignored = Summarise(InputRoundTrips(session.Display(), presses, XK_F11, XK_F12));
-    PrintFigures("input round trip, no game", alone);
-    PrintFigures("input round trip, game listening", listening);
-    PrintFigures("input round trip, game listening, keys it ignores", ignored);
-    std::printf("input ratio (game / no game): median %.2f, p95 %.2f; keys it ignores: median %.2f, p95 %.2f\n",
-                listening.median / alone.median, listening.p95 / alone.p95, ignored.median / alone.median,
-                ignored.p95 / alone.p95);
-
-    RefreshTimes refresh = RefreshToHost(x, host, presses);
-    PrintFigures("key to NewIcon", Summarise(refresh.keyToSignal));
-    PrintFigures("refresh to host holding the picture", Summarise(refresh.signalToPicture));
-
-    const double idle = GameCpuMs(x, game.Id(), false);
-    const double moving = GameCpuMs(x, game.Id(), true);
-    std::printf("cpu over %d s: idle %.0f ms, pointer moving %.0f ms (%.1f %% of one core), ratio %.2f\n",
-                MOTION_SECONDS_MS / 1000, idle, moving, moving * 100.0 / MOTION_SECONDS_MS,
-                idle > 0 ? moving / idle : 0.0);
-
-    OutsizedRequests(host, game.Id());
-
-    game.Stop();
+    PrintInput("keys that move the piece", samples.moving);
+    PrintInput("keys the game ignores", samples.ignored);
+    std::printf("cpu with the pointer moving, %d s per run, median of %d runs: listener %.0f ms, listener again "
+                "%.0f ms, game %.0f ms\n",
+                MOTION_MS / 1000, rounds, Median(samples.cpu[LISTENER]), Median(samples.cpu[LISTENER_AGAIN]),
+                Median(samples.cpu[GAME]));
+    std::printf("cpu ratio, per round (median, range): game / listener %s; noise (listener again / listener) %s\n",
+                RatioText(samples.cpu[GAME], samples.cpu[LISTENER]).c_str(),
+                RatioText(samples.cpu[LISTENER_AGAIN], samples.cpu[LISTENER]).c_str());
+    std::printf("memory of the game: idle RSS %.1f MB, PSS %.1f MB; box open RSS %.1f MB, PSS %.1f MB; "
+                "after the box RSS %.1f MB, PSS %.1f MB\n",
+                samples.idle.rss, samples.idle.pss, samples.boxOpen.rss, samples.boxOpen.pss,
+                samples.afterBox.rss, samples.afterBox.pss);
+    PrintFigures("launch to the panel holding the first picture", Summarise(samples.launch));
+    PrintFigures("key to NewIcon", Summarise(samples.refresh.keyToSignal));
+    PrintFigures("refresh to host holding the picture", Summarise(samples.refresh.signalToPicture));
     host.Stop();
     return 0;
 }
