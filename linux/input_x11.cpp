@@ -170,10 +170,14 @@ void HandleXEvent(XEvent& event)
         OnScreenChanged(event);
 }
 
+// Before a sleep only Xlib's own queue is looked at, and requests still buffered are sent:
+// events not yet read wake the poll on the descriptor. XPending would also ask the socket
+// each time, a few system calls at every turn of the loop, which pointer motion makes many.
 gboolean XPrepare(GSource*, gint* timeout)
 {
     *timeout = -1;
-    return XPending(inputDisplay) > 0;
+    XFlush(inputDisplay);
+    return XEventsQueued(inputDisplay, QueuedAlready) > 0;
 }
 
 gboolean XCheck(GSource* source)
@@ -181,7 +185,7 @@ gboolean XCheck(GSource* source)
     XSource* x = reinterpret_cast<XSource*>(source);
     if (g_source_query_unix_fd(source, x->fdTag) & G_IO_IN)
         return TRUE;
-    return XPending(inputDisplay) > 0;
+    return XEventsQueued(inputDisplay, QueuedAlready) > 0;
 }
 
 bool IsRawMotion(const XEvent& event)

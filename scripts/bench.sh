@@ -179,7 +179,7 @@ linux_pair() {
     [ -n "$first" ] && [ -n "$second" ] && echo "$first $second"
 }
 linux_cpu() {
-    awk -v first="$1" -v second="$2" 'index($0, "cpu with the pointer moving") == 1 {
+    awk -v what="cpu with the pointer $3," -v first="$1" -v second="$2" 'index($0, what) == 1 {
             sub(/^[^:]*: /, ""); n = split($0, part, ", ")
             for (i = 1; i <= n; i++) { v = part[i]; sub(/ ms$/, "", v); name = v; sub(/ [0-9.]+$/, "", name); sub(/^.* /, "", v); ms[name] = v }
         }
@@ -241,8 +241,11 @@ if [ "$on_linux" = 1 ]; then
         row "  noise: listener again / listener" ms "$(linux_pair "$keys" "listener again" listener)"
         row "  listener / nobody listening" ms "$(linux_pair "$keys" listener nobody)"
     done
-    row "Linux CPU, pointer moving: game / listener" ms "$(linux_cpu game listener)"
-    row "  noise: listener again / listener" ms "$(linux_cpu "listener again" listener)"
+    row "Linux CPU, pointer still: game / listener" ms "$(linux_cpu game listener still)"
+    for motion in "moving inside one band" "moving across the screen"; do
+        row "Linux CPU, pointer $motion: game / listener" ms "$(linux_cpu game listener "$motion")"
+        row "  noise: listener again / listener" ms "$(linux_cpu "listener again" listener "$motion")"
+    done
     row "Linux RSS idle / 20 MB target" MB "$(linux_memory "idle RSS" 20)"
     row "Linux RSS after a box / 20 MB" MB "$(linux_memory "box RSS" 20)"
     row "Linux launch to picture median / 200 ms target" ms "$(linux_target "launch to the panel holding the first picture:" median 200)"

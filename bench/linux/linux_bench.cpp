@@ -5,9 +5,13 @@
 // the same way and measured the same way:
 //   - another program's XTest key round trip, for keys that move the piece and keys the
 //     game ignores;
-//   - CPU time while the pointer never stops, from /proc/PID/task/*/schedstat (all threads).
+//   - CPU time while the pointer never stops, from /proc/PID/task/*/schedstat (all threads):
+//     once jiggling inside one column's band, where the piece stays and only the cost per
+//     motion event shows, and once swinging across the screen, where the piece follows
+//     and the picture changes at every follow window.
 // The listener against itself is the harness's own noise, printed beside each ratio. The
-// game's runs also give launch → the panel holding its first picture; one of them gives
+// game's runs also give launch → the panel holding its first picture (and the game's CPU
+// time until then, which the machine's load does not stretch); one of them gives
 // memory (RSS and PSS) idle, with a box open and after it, and the time from a key to the
 // panel holding the new picture.
 //
@@ -133,13 +137,21 @@ double ProcessCpuMs(pid_t pid)
     return ns / 1e6;
 }
 
-// The pointer swinging between two bands for `ms`, one relative step every 2 ms.
-void SwingPointer(XDesktop& x, Millis ms)
+// How the pointer moves while CPU time is measured.
+enum Motion { STILL, IN_BAND, ACROSS, MOTIONS };
+const char* const MOTION_NAMES[MOTIONS] = {"still", "inside one band", "across the screen"};
+
+// The pointer moving to and fro for `ms`, one motion event every 2 ms: across the screen,
+// or a few pixels inside the middle column's band; or not at all.
+void SwingPointer(XDesktop& x, Millis ms, Motion motion = ACROSS)
 {
     const long long start = NowMs();
     bool right = false;
     while (NowMs() - start < ms) {
-        x.MovePointerTo(right ? 900 : 100, 384);
+        if (motion == ACROSS)
+            x.MovePointerTo(right ? 900 : 100, 384);
+        if (motion == IN_BAND)
+            x.MovePointerTo(right ? 563 : 557, 384);
         right = !right;
         SleepMs(2);
     }
@@ -258,8 +270,9 @@ enum Extras { FIGURES_ONLY = 0, MEMORY_AND_REFRESH = 1, OUTSIZED_REQUESTS = 2 };
 struct Samples {
     std::vector<double> moving[SUBJECTS];    // round trips, keys that move the piece
     std::vector<double> ignored[SUBJECTS];   // round trips, keys the game ignores
-    std::vector<double> cpu[SUBJECTS];       // one figure per round
+    std::vector<double> cpu[MOTIONS][SUBJECTS];   // one figure per round
     std::vector<double> launch;              // launch → first picture held, ms
+    std::vector<double> launchCpu;           // the game's CPU time until then, ms
     Memory idle, boxOpen, afterBox;
     RefreshTimes refresh;
 };
@@ -290,14 +303,13 @@ struct Bench {
         x.MovePointerTo(560, 384);
         Append(&samples->moving[subject], InputRoundTrips(session.Display(), presses, XK_Left, XK_Right));
         Append(&samples->ignored[subject], InputRoundTrips(session.Display(), presses, XK_F11, XK_F12));
-        if (subject != NOBODY) {
-            const double before = ProcessCpuMs(process.Id());
-            SwingPointer(x, MOTION_MS);
-            samples->cpu[subject].push_back(ProcessCpuMs(process.Id()) - before);
-        } else {
-            SwingPointer(x, MOTION_MS);
+        for (int motion = 0; motion < MOTIONS; motion++) {
+            const double before = subject != NOBODY ? ProcessCpuMs(process.Id()) : 0;
+            SwingPointer(x, MOTION_MS, static_cast<Motion>(motion));
+            if (subject != NOBODY)
+                samples->cpu[motion][subject].push_back(ProcessCpuMs(process.Id()) - before);
+            x.MovePointerTo(560, 384);
         }
-        x.MovePointerTo(560, 384);
         if (subject == GAME && (extras & MEMORY_AND_REFRESH) != 0) {
             samples->refresh = RefreshToHost(x, host, REFRESH_PRESSES);
             MeasureMemory(process, samples);
@@ -328,6 +340,7 @@ struct Bench {
             return false;
         }
         samples->launch.push_back(static_cast<double>(reading.receivedUs - start) / 1000.0);
+        samples->launchCpu.push_back(ProcessCpuMs(game.Id()));
         return true;
     }
 
@@ -433,18 +446,34 @@ int main(int argc, char** argv)
     // F11 and F12 are keys the game hears and ignores: listening alone.
     PrintInput("keys that move the piece", samples.moving);
     PrintInput("keys the game ignores", samples.ignored);
-    std::printf("cpu with the pointer moving, %d s per run, median of %d runs: listener %.0f ms, listener again "
-                "%.0f ms, game %.0f ms\n",
-                MOTION_MS / 1000, rounds, Median(samples.cpu[LISTENER]), Median(samples.cpu[LISTENER_AGAIN]),
-                Median(samples.cpu[GAME]));
-    std::printf("cpu ratio, per round (median, range): game / listener %s; noise (listener again / listener) %s\n",
-                RatioText(samples.cpu[GAME], samples.cpu[LISTENER]).c_str(),
-                RatioText(samples.cpu[LISTENER_AGAIN], samples.cpu[LISTENER]).c_str());
+    for (int motion = 0; motion < MOTIONS; motion++) {
+        const std::vector<double>* cpu = samples.cpu[motion];
+        std::printf("cpu with the pointer %s%s, %d s per run, median of %d runs: listener %.0f ms, "
+                    "listener again %.0f ms, game %.0f ms\n",
+                    motion == STILL ? "" : "moving ", MOTION_NAMES[motion], MOTION_MS / 1000, rounds,
+                    Median(cpu[LISTENER]), Median(cpu[LISTENER_AGAIN]), Median(cpu[GAME]));
+        if (motion != STILL)
+            std::printf("cpu ratio, pointer moving %s, per round (median, range): game / listener %s; "
+                        "noise (listener again / listener) %s\n",
+                        MOTION_NAMES[motion], RatioText(cpu[GAME], cpu[LISTENER]).c_str(),
+                        RatioText(cpu[LISTENER_AGAIN], cpu[LISTENER]).c_str());
+    }
+    // What the motion adds to what each one spends with the pointer still: the game's fall
+    // steps are not the motion's cost.
+    std::vector<double> added[SUBJECTS];
+    for (int subject : {LISTENER, GAME, LISTENER_AGAIN})
+        for (size_t i = 0; i < samples.cpu[IN_BAND][subject].size(); i++)
+            added[subject].push_back(samples.cpu[IN_BAND][subject][i] - samples.cpu[STILL][subject][i]);
+    std::printf("cpu ratio, added by motion inside one band over the pointer still, per round (median, range): "
+                "game / listener %s; noise (listener again / listener) %s\n",
+                RatioText(added[GAME], added[LISTENER]).c_str(),
+                RatioText(added[LISTENER_AGAIN], added[LISTENER]).c_str());
     std::printf("memory of the game: idle RSS %.1f MB, PSS %.1f MB; box open RSS %.1f MB, PSS %.1f MB; "
                 "after the box RSS %.1f MB, PSS %.1f MB\n",
                 samples.idle.rss, samples.idle.pss, samples.boxOpen.rss, samples.boxOpen.pss,
                 samples.afterBox.rss, samples.afterBox.pss);
     PrintFigures("launch to the panel holding the first picture", Summarise(samples.launch));
+    PrintFigures("launch, the game's CPU time until the panel held its picture", Summarise(samples.launchCpu));
     PrintFigures("key to NewIcon", Summarise(samples.refresh.keyToSignal));
     PrintFigures("refresh to host holding the picture", Summarise(samples.refresh.signalToPicture));
     host.Stop();
