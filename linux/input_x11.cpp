@@ -170,13 +170,13 @@ void HandleXEvent(XEvent& event)
         OnScreenChanged(event);
 }
 
-// Before a sleep only Xlib's own queue is looked at, and requests still buffered are sent:
-// events not yet read wake the poll on the descriptor. XPending would also ask the socket
-// each time, a few system calls at every turn of the loop, which pointer motion makes many.
+// Before a sleep only Xlib's own queue is looked at: events not yet read wake the poll on
+// the descriptor. XPending or XFlush here would also read the socket at every turn of the
+// loop, which pointer motion makes many. The requests made while the game runs are all
+// round trips, which send themselves, so nothing waits in Xlib's output buffer in a sleep.
 gboolean XPrepare(GSource*, gint* timeout)
 {
     *timeout = -1;
-    XFlush(inputDisplay);
     return XEventsQueued(inputDisplay, QueuedAlready) > 0;
 }
 
@@ -201,7 +201,10 @@ bool IsRawMotion(const XEvent& event)
 gboolean XDispatch(GSource*, GSourceFunc, gpointer)
 {
     bool moved = false;
-    while (inputDisplay != nullptr && XPending(inputDisplay) > 0) {
+    // One read of the socket per turn; what a handler's round trip reads on the way joins
+    // the queue and is handled here too.
+    XEventsQueued(inputDisplay, QueuedAfterFlush);
+    while (inputDisplay != nullptr && XEventsQueued(inputDisplay, QueuedAlready) > 0) {
         XEvent event;
         XNextEvent(inputDisplay, &event);
         if (IsRawMotion(event)) {

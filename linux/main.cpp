@@ -51,7 +51,8 @@
 //
 // Timing: the item appears on the bus within about 2 s of the start in the sanitized
 // build; after the close question's Yes, the sanitized build's leak check at exit takes
-// up to about 3 s. GTK starts the accessibility bus unless NO_AT_BRIDGE=1 is set.
+// up to about 3 s. GTK is loaded when the first box opens, and then starts the accessibility
+// bus unless NO_AT_BRIDGE=1 is set.
 
 #include <fcntl.h>
 #include <sys/stat.h>
