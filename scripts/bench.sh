@@ -10,7 +10,7 @@
 #
 #   --no-setup           skip scripts/setup.sh (the packages are known to be there)
 #   --no-build           run the benchmarks already built
-#   --presses N          key presses per input case (default: the benchmark's own, 100)
+#   --presses N          key presses per input case (default: each benchmark's own)
 #   --native-build DIR   native build tree for md5_bench and linux_bench (default build/native)
 #   --release-build DIR  linux-release build tree of the quadrune that linux_bench measures
 #                        (default build/linux-release)
