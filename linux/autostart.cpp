@@ -10,8 +10,8 @@
 #include <cstring>
 #include <string>
 
-#include "linux/desktop_rules.h"
 #include "linux/linux_shell.h"
+#include "linux/user_files.h"
 
 namespace {
 

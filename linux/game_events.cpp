@@ -11,7 +11,6 @@
 #include "core/player_keys.h"
 #include "core/platform.h"
 #include "core/shapes.h"
-#include "linux/desktop_rules.h"
 #include "linux/linux_shell.h"
 
 namespace {

@@ -14,7 +14,8 @@
 #include <cstdio>
 #include <vector>
 
-#include "linux/desktop_rules.h"
+#include "core/monitors.h"
+#include "linux/input_rules.h"
 #include "linux/linux_shell.h"
 
 namespace {
@@ -283,7 +284,8 @@ const std::vector<MonitorRect>& ActiveMonitors()
     XRRMonitorInfo* info =
         XRRGetMonitors(inputDisplay, DefaultRootWindow(inputDisplay), True, &count);
     for (int i = 0; i < count; i++)
-        monitors.push_back(MonitorRect{info[i].x, info[i].y, info[i].width, info[i].height});
+        monitors.push_back(MonitorRect{info[i].x, info[i].y, info[i].x + info[i].width,
+                                       info[i].y + info[i].height});
     if (info != nullptr)
         XRRFreeMonitors(info);
     return monitors;
@@ -296,6 +298,18 @@ int OnDisplayLost(Display* display)
     std::fprintf(stderr, "quadrune: lost the connection to the X display %s; the game ends\n",
                  DisplayString(display));
     _exit(1);
+}
+
+// Without RandR 1.5 the whole screen counts as one monitor.
+PointerOnMonitor LocateOnMonitors(int x, int y)
+{
+    const std::vector<MonitorRect>& known = ActiveMonitors();
+    if (!known.empty())
+        return LocatePointer(x, y, known.data(), static_cast<int>(known.size()));
+    const int screen = DefaultScreen(inputDisplay);
+    const MonitorRect whole{0, 0, DisplayWidth(inputDisplay, screen),
+                            DisplayHeight(inputDisplay, screen)};
+    return LocatePointer(x, y, &whole, 1);
 }
 
 } // namespace
@@ -354,9 +368,8 @@ bool QueryPointerSpan(int* offset, int* width)
     unsigned buttons = 0;
     XQueryPointer(inputDisplay, DefaultRootWindow(inputDisplay), &root, &child, &rootX, &rootY,
                   &winX, &winY, &buttons);
-    const int screenWidth = DisplayWidth(inputDisplay, DefaultScreen(inputDisplay));
-    const MonitorSpan span = SpanUnderPointer(rootX, rootY, ActiveMonitors(), screenWidth);
-    *offset = rootX - span.left;
-    *width = span.width;
+    const PointerOnMonitor reading = LocateOnMonitors(rootX, rootY);
+    *offset = reading.x;
+    *width = reading.width;
     return true;
 }

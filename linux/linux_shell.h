@@ -87,8 +87,8 @@ void WatchDisplayLoss();
 // false without a display or XInput 2.
 bool StartX11Input();
 void StopX11Input();
-// The pointer's distance from the left edge of its monitor, and that monitor's width;
-// false without X.
+// The pointer's distance from the left edge of its monitor, and that monitor's width, by
+// core's LocatePointer over the XRandR monitors; false without X.
 bool QueryPointerSpan(int* offset, int* width);
 
 // ---- boxes (dialogs.cpp) ----

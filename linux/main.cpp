@@ -73,9 +73,9 @@
 #include "core/fall_step.h"
 #include "core/platform.h"
 #include "core/shapes.h"
-#include "linux/desktop_rules.h"
 #include "linux/linux_shell.h"
 #include "linux/rc_texts.h"
+#include "linux/user_files.h"
 
 namespace {
 

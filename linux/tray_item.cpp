@@ -11,7 +11,8 @@
 
 #include "core/board.h"
 #include "core/platform.h"
-#include "linux/desktop_rules.h"
+#include "linux/icon_pixmaps.h"
+#include "linux/input_rules.h"
 #include "linux/linux_shell.h"
 #include "linux/paused_art.h"
 #include "picture/picture.h"

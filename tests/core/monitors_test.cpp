@@ -52,6 +52,10 @@ TEST_F(MonitorTest, ThePointerIsMeasuredAcrossTheMonitorItIsOn)
         {"above the lowered left monitor: still the left one", {MAIN, LEFT_OF_MAIN}, -700, 20, 580, 1280, 4},
         {"off every monitor to the left: the left wall", {MAIN, LEFT_OF_MAIN}, -5000, 500, -3720, 1280, 0},
         {"off every monitor to the right: the right wall", {MAIN, RIGHT_OF_MAIN}, 9000, 500, 7080, 2560, 9},
+        {"mirrored outputs: the one listed first", {MAIN, {0, 0, 1024, 768}}, 1000, 100, 1000, 1920, 5},
+        {"mirrored outputs, other order", {{0, 0, 1024, 768}, MAIN}, 1000, 100, 1000, 1024, 9},
+        {"an empty monitor listed first loses to one that holds the point", {{0, 0, 0, 0}, {0, 0, 800, 600}}, 0,
+         0, 0, 800, 0},
     };
     for (const MonitorCase& c : cases) {
         SCOPED_TRACE(c.name);

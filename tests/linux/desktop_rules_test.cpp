@@ -1,5 +1,5 @@
-// The Linux front end's pure decisions: key mapping, scroll notches, the pointer's monitor,
-// icon pixmaps, the score file's folder and the login entry.
+// The Linux front end's pure decisions: key mapping, scroll notches, icon pixmaps, the score
+// file's folder and the login entry.
 #include <gtest/gtest.h>
 
 #include <set>
@@ -13,7 +13,9 @@
 #include <map>
 #include <sstream>
 
-#include "linux/desktop_rules.h"
+#include "linux/icon_pixmaps.h"
+#include "linux/input_rules.h"
+#include "linux/user_files.h"
 
 namespace {
 
@@ -128,36 +130,6 @@ TEST(DesktopRules, TheScrollTableNamesEachHostOnce)
         SCOPED_TRACE(host.program);
         EXPECT_TRUE(programs.insert(host.program).second);
         EXPECT_NE(std::string(host.measuredOn), "");
-    }
-}
-
-TEST(DesktopRules, ThePointersMonitorGivesTheBands)
-{
-    const std::vector<MonitorRect> sideBySide = {{0, 0, 1024, 768}, {1024, 0, 1920, 1080}};
-    const std::vector<MonitorRect> mirrored = {{0, 0, 1920, 1080}, {0, 0, 1024, 768}};
-    const std::vector<MonitorRect> withEmpty = {{0, 0, 0, 0}, {0, 0, 800, 600}};
-    struct MonitorCase {
-        const char* name;
-        int x, y;
-        const std::vector<MonitorRect>* monitors;
-        int left, width;
-    };
-    const std::vector<MonitorRect> none;
-    const MonitorCase cases[] = {
-        {"left monitor", 10, 10, &sideBySide, 0, 1024},
-        {"its last pixel", 1023, 767, &sideBySide, 0, 1024},
-        {"right monitor's first pixel", 1024, 0, &sideBySide, 1024, 1920},
-        {"right monitor below the left one's bottom", 1500, 1000, &sideBySide, 1024, 1920},
-        {"mirrored outputs: the first", 100, 100, &mirrored, 0, 1920},
-        {"outside every monitor", 500, 900, &sideBySide, 0, 2944},
-        {"no monitors known", 5, 5, &none, 0, 2944},
-        {"an empty monitor is skipped", 0, 0, &withEmpty, 0, 800},
-    };
-    for (const MonitorCase& c : cases) {
-        SCOPED_TRACE(c.name);
-        MonitorSpan span = SpanUnderPointer(c.x, c.y, *c.monitors, 2944);
-        EXPECT_EQ(span.left, c.left);
-        EXPECT_EQ(span.width, c.width);
     }
 }
 

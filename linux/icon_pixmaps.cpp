@@ -1,0 +1,69 @@
+// The tray item's pixmaps on Linux: the game's picture and the paused art as ARGB32.
+#include "linux/icon_pixmaps.h"
+
+namespace {
+
+// The pixmap's bytes are sized once and written in place: a refresh packs over 5,000
+// pixels, and growing the vector pixel by pixel cost more than everything else together.
+void PutArgb(uint8_t* at, bool opaque, Colour colour)
+{
+    if (!opaque) {
+        at[0] = at[1] = at[2] = at[3] = 0;
+        return;
+    }
+    at[0] = 255;
+    at[1] = colour.r;
+    at[2] = colour.g;
+    at[3] = colour.b;
+}
+
+} // namespace
+
+IconPixmap PixmapOfPicture(const ScaledPicture& picture)
+{
+    const size_t pixels = static_cast<size_t>(picture.size) * static_cast<size_t>(picture.size);
+    IconPixmap pixmap{picture.size, std::vector<uint8_t>(pixels * 4)};
+    uint8_t* at = pixmap.argb.data();
+    for (size_t i = 0; i < pixels; i++, at += 4)
+        PutArgb(at, picture.opaque[i], picture.colour[i]);
+    return pixmap;
+}
+
+IconPixmap PixmapOfArt(const uint32_t* art, int size, int factor)
+{
+    return PixmapOfArtIn(art, size, factor, size * factor);
+}
+
+IconPixmap PixmapOfArtIn(const uint32_t* art, int size, int factor, int outSize)
+{
+    const int enlarged = size * factor;
+    const int border = (outSize - enlarged) / 2;
+    const size_t pixels = static_cast<size_t>(outSize) * static_cast<size_t>(outSize);
+    IconPixmap pixmap{outSize, std::vector<uint8_t>(pixels * 4)};
+    uint8_t* at = pixmap.argb.data();
+    for (int y = 0; y < outSize; y++) {
+        for (int x = 0; x < outSize; x++, at += 4) {
+            const int ax = x - border, ay = y - border;
+            if (ax < 0 || ay < 0 || ax >= enlarged || ay >= enlarged) {
+                PutArgb(at, false, Colour{0, 0, 0});
+                continue;
+            }
+            const uint32_t word = art[(ay / factor) * size + ax / factor];
+            const Colour colour{static_cast<uint8_t>(word >> 16), static_cast<uint8_t>(word >> 8),
+                                static_cast<uint8_t>(word)};
+            PutArgb(at, (word >> 24) != 0, colour);
+        }
+    }
+    return pixmap;
+}
+
+IconBox PictureBoxIn(int width, int height)
+{
+    const int side = width < height ? width : height;
+    if (side <= 0)
+        return IconBox{0, 0, 0};
+    int size = side < PICTURE_SIZE ? side : side / PICTURE_SIZE * PICTURE_SIZE;
+    if (size > MAX_SCALED_SIZE)
+        size = MAX_SCALED_SIZE;
+    return IconBox{(width - size) / 2, (height - size) / 2, size};
+}
