@@ -70,6 +70,8 @@ TEST_F(ShapesTest, QuarterTurnsAreClockwiseAboutTheAnchor)
         const char* dots;
     } cases[] = {
         {"L turned once", SHAPE_L, 1, "(0,-1)(0,0)(0,1)(1,1)"},
+        {"L turned twice", SHAPE_L, 2, "(1,0)(0,0)(-1,0)(-1,1)"},
+        {"L turned three times", SHAPE_L, 3, "(0,1)(0,0)(0,-1)(-1,-1)"},
         {"T turned once", SHAPE_T, 1, "(0,0)(1,0)(-1,0)(0,1)"},
         {"I turned twice: columns x-2 to x+1", SHAPE_I, 2, "(1,0)(0,0)(-1,0)(-2,0)"},
         {"I turned three times: rows y-2 to y+1", SHAPE_I, 3, "(0,1)(0,0)(0,-1)(0,-2)"},
@@ -81,12 +83,6 @@ TEST_F(ShapesTest, QuarterTurnsAreClockwiseAboutTheAnchor)
         SCOPED_TRACE(c.name);
         EXPECT_EQ(Dots(c.s, c.turns), c.dots);
     }
-    EXPECT_EQ(TurnDot(SHAPE_L, 3, 1).x, 1);
-    EXPECT_EQ(TurnDot(SHAPE_L, 3, 1).y, 1);
-    EXPECT_EQ(TurnDot(SHAPE_L, 3, 2).x, -1);
-    EXPECT_EQ(TurnDot(SHAPE_L, 3, 2).y, 1);
-    EXPECT_EQ(TurnDot(SHAPE_L, 3, 3).x, -1);
-    EXPECT_EQ(TurnDot(SHAPE_L, 3, 3).y, -1);
 }
 
 TEST_F(ShapesTest, EveryShapeFitsAtTheSpawnPlaceOfAnEmptyBoard)

@@ -49,13 +49,17 @@ constexpr int GAMES = 2000;
     return ::testing::AssertionSuccess();
 }
 
+// The fall interval of each level, 2000 points a level, the last from 20000 on.
+constexpr int LEVEL_INTERVALS_MS[] = {500, 450, 400, 350, 300, 250, 200, 150, 100, 50, 0};
+
 ::testing::AssertionResult TimerCallsFollowTheTable(size_t from)
 {
     for (size_t i = from; i < fake.calls.size(); i++) {
         const std::string& call = fake.calls[i];
         if (call.rfind("timer ", 0) != 0)
             continue;
-        std::string expected = "timer " + std::to_string(FallInterval(score));
+        const int level = (score < 20000 ? score : 20000) / 2000;
+        std::string expected = "timer " + std::to_string(LEVEL_INTERVALS_MS[level]);
         if (call != expected)
             return ::testing::AssertionFailure() << call << " at score " << score;
     }

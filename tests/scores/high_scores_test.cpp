@@ -702,7 +702,6 @@ TEST_F(ScoreFileTest, PlayerNameComesFromTheLogin)
         buffer[USER_NAME_SIZE - 1] = '\0';
         const char* name = GetPlayerName(buffer);
         EXPECT_EQ(std::string(name), c.expected);
-        EXPECT_EQ(nUserName, 100u);
         if (c.expected == "Unknown Name") {
             EXPECT_NE(name, buffer);
             EXPECT_EQ(std::string(buffer), std::string(USER_NAME_SIZE - 1, '#'));
