@@ -1,4 +1,4 @@
-// Texts and handles that start-up fills once and every subsystem reads.
+// Texts that start-up fills once and every subsystem reads, on every platform.
 #pragma once
 
 #include "core/platform.h"
@@ -10,15 +10,10 @@ constexpr int SEAL_SUFFIX_SIZE = 200;
 constexpr int SCORE_FILE_SIZE = 4096;
 
 extern char szTitle[TEXT_SIZE];
-extern char szWindowClass[TEXT_SIZE];
-extern char szHookLibrary[TEXT_SIZE];
 extern char szScoreFile[SCORE_FILE_SIZE];
 extern char szSealPrefix[TEXT_SIZE];
 extern char* sealSuffix;             // SEAL_SUFFIX_SIZE bytes, built at start-up and kept
 
-extern ModuleHandle appInstance;
-extern WindowHandle gameWindow;
-extern ModuleHandle hookModule;
 // Set once the game window is being destroyed: from then on no box of the game opens,
 // also not from a modal loop that was already running when it happened.
 extern bool gameEnding;

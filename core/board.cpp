@@ -1,4 +1,4 @@
-// The board's access rules and the game-state globals.
+// The board's access rules, the game-state globals and the hold a box puts on the pause.
 #include "core/board.h"
 
 int32_t Board[BOARD_CELLS];
@@ -47,4 +47,14 @@ void ResetBoard()
 int32_t PauseAfterBox(int32_t pausedBefore)
 {
     return pausedAway ? 1 : pausedBefore;
+}
+
+GameHeldForBox::GameHeldForBox() : pausedBefore(paused)
+{
+    paused = 1;
+}
+
+GameHeldForBox::~GameHeldForBox()
+{
+    paused = PauseAfterBox(pausedBefore);
 }

@@ -35,3 +35,17 @@ void ResetBoard();
 // The pause a box that held the game still goes back to when it closes: what it found,
 // unless the game was paused for the player's absence meanwhile.
 int32_t PauseAfterBox(int32_t pausedBefore);
+
+// Holds the game still while a box is open: paused from construction until destruction,
+// which gives back the pause it found (PauseAfterBox) whatever was toggled under the box.
+// A box runs a modal loop that goes on handling input and the fall timer meanwhile.
+class GameHeldForBox {
+public:
+    GameHeldForBox();
+    ~GameHeldForBox();
+    GameHeldForBox(const GameHeldForBox&) = delete;
+    GameHeldForBox& operator=(const GameHeldForBox&) = delete;
+
+private:
+    int32_t pausedBefore;
+};

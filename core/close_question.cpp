@@ -1,10 +1,7 @@
 // The close question: its text, its box and the pause it holds.
 #include "core/close_question.h"
 
-#include <cstdint>
-
 #include "core/board.h"
-#include "core/moves.h"
 #include "core/platform.h"
 
 namespace {
@@ -24,10 +21,11 @@ bool AskToClose()
     if (closeQuestionOpen)
         return false;
     closeQuestionOpen = true;
-    const int32_t saved = paused;
-    paused = 1;
-    const bool yes = ShowMessageBox(CLOSE_QUESTION, CLOSE_CAPTION, CLOSE_STYLE) == BOX_ANSWER_YES;
-    paused = PauseAfterBox(saved);
+    bool yes = false;
+    {
+        const GameHeldForBox held;
+        yes = ShowMessageBox(CLOSE_QUESTION, CLOSE_CAPTION, CLOSE_STYLE) == BOX_ANSWER_YES;
+    }
     closeQuestionOpen = false;
     return yes;
 }

@@ -1,19 +1,17 @@
 // Everything the portable code (core, picture, scores) calls outside itself: the
 // operating system's services, the tray refresh and the high-score store's intake.
 // One implementation per binary, chosen at link time: windows/platform_win32.cpp,
-// windows/tray_icon.cpp and scores/record_result.cpp in the Windows program;
-// linux/platform_linux.cpp, linux/tray_item.cpp and scores/record_result.cpp in the Linux
-// program; the fakes in tests/support in the tests.
+// windows/tray_icon.cpp, windows/window_proc.cpp and scores/record_result.cpp in the
+// Windows program; linux/platform_linux.cpp, linux/tray_item.cpp, linux/game_events.cpp and
+// scores/record_result.cpp in the Linux program; the fakes in tests/support in the tests.
 #pragma once
 
 #include <cstdint>
 
-// The platform's window and module handle types, opaque to portable code. They are the
-// very types <windows.h> declares, so Win32 files pass HWND and HMODULE without casts.
+// The platform's window handle type, opaque to portable code. It is the very type
+// <windows.h> declares, so Win32 files pass HWND without casts; other platforms pass null.
 struct HWND__;
-struct HINSTANCE__;
 using WindowHandle = HWND__*;
-using ModuleHandle = HINSTANCE__*;
 
 // Message box styles and answers; the values are the platform's own.
 constexpr unsigned BOX_OK = 0x0;
@@ -21,10 +19,16 @@ constexpr unsigned BOX_YESNO = 0x4;
 constexpr unsigned BOX_ICONWARNING = 0x30;
 constexpr unsigned BOX_DEFBUTTON2 = 0x100;
 constexpr unsigned BOX_SYSTEMMODAL = 0x1000;
+constexpr int BOX_ANSWER_OK = 1;
 constexpr int BOX_ANSWER_YES = 6;
+constexpr int BOX_ANSWER_NO = 7;
 
 // Shows the game (or the paused icon) in the notification area.
 void RefreshTrayIcon(WindowHandle window);
+// Closes the game as its own close box would, once the event at hand has been handled:
+// windows/window_proc.cpp posts WM_CLOSE to the window, linux/game_events.cpp ends the
+// main loop.
+void CloseGame(WindowHandle window);
 // Hands the final score of a game that ended above 100 points, after its report box has
 // been closed, to the high-score store.
 void RecordResult(int finalScore);

@@ -21,9 +21,6 @@
 
 namespace {
 
-constexpr int ANSWER_NO = 7;
-constexpr int ANSWER_OK = 1;
-
 struct OpenBox {
     GtkWidget* dialog;
     GMainLoop* loop;
@@ -129,8 +126,8 @@ int AnswerCode(int response)
 {
     switch (response) {
     case GTK_RESPONSE_YES: return BOX_ANSWER_YES;
-    case GTK_RESPONSE_NO: return ANSWER_NO;
-    case GTK_RESPONSE_OK: return ANSWER_OK;
+    case GTK_RESPONSE_NO: return BOX_ANSWER_NO;
+    case GTK_RESPONSE_OK: return BOX_ANSWER_OK;
     default: return 0;
     }
 }

@@ -1,21 +1,15 @@
-// The game's events on Linux: keys, pointer, the tray item's clicks, scrolls and menu, and
-// the close question. The steps are those of the Windows window procedure.
+// The game's events on Linux: keys, pointer, the tray item's clicks, scrolls and menu,
+// each handed to the mid-end, and the close of the game.
 #include <glib.h>
 
-#include <cstdio>
-
 #include "core/board.h"
-#include "core/close_question.h"
-#include "core/follow_throttle.h"
+#include "core/mid_end.h"
 #include "core/moves.h"
-#include "core/player_keys.h"
 #include "core/platform.h"
 #include "core/shapes.h"
 #include "linux/linux_shell.h"
 
 namespace {
-
-constexpr int TRACE_SIZE = 200;
 
 struct QueuedAction {
     ItemAction action;
@@ -27,14 +21,6 @@ struct QueuedAction {
 uint32_t TickCount()
 {
     return static_cast<uint32_t>(g_get_monotonic_time() / 1000);
-}
-
-void OnActivate()
-{
-    char text[TRACE_SIZE];
-    std::snprintf(text, sizeof text, "Your score is: %d\n", static_cast<int>(score));
-    TraceText(text);
-    TogglePause();
 }
 
 // Moves as the arrow keys do: nothing while paused.
@@ -53,12 +39,12 @@ void OnSecondaryActivate()
 void RunItemAction(const QueuedAction& queued)
 {
     switch (queued.action) {
-    case ItemAction::Activate: OnActivate(); break;
-    case ItemAction::ContextMenu: ConfirmClose(); break;
+    case ItemAction::Activate: TrayClick(); break;
+    case ItemAction::ContextMenu: ConfirmClose(nullptr); break;
     case ItemAction::SecondaryActivate: OnSecondaryActivate(); break;
     case ItemAction::Scroll: OnScroll(queued.columns); break;
     case ItemAction::MenuPause: TogglePause(); break;
-    case ItemAction::MenuClose: ConfirmClose(); break;
+    case ItemAction::MenuClose: ConfirmClose(nullptr); break;
     }
     RefreshTrayIcon(nullptr);
 }
@@ -76,30 +62,18 @@ void FreeQueuedAction(gpointer data)
 
 } // namespace
 
-// Every key ends with a refresh, also while paused.
 void OnGameKey(int key)
 {
-    if (PlayKey(key))
-        QuitGame();
-    RefreshTrayIcon(nullptr);
+    GameKey(nullptr, key);
 }
 
-// Buttons turn the piece on every event; following the pointer and repainting the icon
-// run at most once per 51 ms.
+// X's buttons 1 and 3 are the left and right ones.
 void OnPointerEvent(int button)
 {
-    if (!paused) {
-        if (button == 1)
-            RotateClockwise();
-        if (button == 3)
-            RotateCounterClockwise();
-    }
-    const uint32_t now = TickCount();
-    if (FollowDue(now, lastFollowTick)) {
-        FollowPointer();
-        RefreshTrayIcon(nullptr);
-        lastFollowTick = now;
-    }
+    const PointerButton pressed = button == 1   ? PointerButton::Left
+                                  : button == 3 ? PointerButton::Right
+                                                : PointerButton::None;
+    PointerEvent(nullptr, pressed, TickCount());
 }
 
 // One idle source per action, all at one priority, run in the order they were queued.
@@ -114,8 +88,7 @@ void QueueItemAction(ItemAction action, int columns)
     g_source_unref(idle);
 }
 
-void ConfirmClose()
+void CloseGame(WindowHandle)
 {
-    if (AskToClose())
-        QuitGame();
+    QuitGame();
 }

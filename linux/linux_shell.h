@@ -26,7 +26,6 @@ void OnPointerEvent(int button);
 // and a landing's waits never run them.
 enum class ItemAction { Activate, ContextMenu, SecondaryActivate, Scroll, MenuPause, MenuClose };
 void QueueItemAction(ItemAction action, int columns);
-void ConfirmClose();
 
 // ---- the bus's own context (bus_loop.cpp) ----
 // Every bus object, name watch and call reply lives on this context. The main loop serves

@@ -66,13 +66,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <ctime>
 #include <string>
 
 #include "core/app_globals.h"
 #include "core/fall_step.h"
+#include "core/mid_end.h"
 #include "core/platform.h"
-#include "core/shapes.h"
 #include "linux/linux_shell.h"
 #include "linux/rc_texts.h"
 #include "linux/user_files.h"
@@ -96,10 +95,8 @@ void LoadAppTexts()
 {
     std::snprintf(szTitle, sizeof szTitle, "%s", RC_STR_TITLE);
     std::snprintf(szSealPrefix, sizeof szSealPrefix, "%s", RC_STR_SEAL_PREFIX);
-    sealSuffix = static_cast<char*>(std::malloc(SEAL_SUFFIX_SIZE));
-    if (sealSuffix != nullptr)
-        std::snprintf(sealSuffix, SEAL_SUFFIX_SIZE, "%s%s%s", RC_STR_SEAL_SUFFIX_1,
-                      RC_STR_SEAL_SUFFIX_2, RC_STR_SEAL_SUFFIX_3);
+    JoinSealSuffix(static_cast<char*>(std::malloc(SEAL_SUFFIX_SIZE)), RC_STR_SEAL_SUFFIX_1,
+                   RC_STR_SEAL_SUFFIX_2, RC_STR_SEAL_SUFFIX_3);
 }
 
 std::string HomeFolder()
@@ -244,9 +241,7 @@ int main(int argc, char** argv)
     g_unix_signal_add(SIGHUP, OnQuitSignal, nullptr);
     SetFallTimer(nullptr, START_INTERVAL_MS);
     StartInput();
-    InitShapes();
-    std::srand(static_cast<unsigned>(std::time(nullptr)));
-    NewGame();
+    StartFirstGame();
     g_main_loop_run(mainLoop);
     ShutdownGame();
     g_main_loop_unref(mainLoop);

@@ -477,9 +477,7 @@ void AppendHighScore(const char* name, const char* scoreText)
 // is and said so in one box.
 void ShowHighScores()
 {
-    int32_t pausedBefore = paused;
-    paused = 1;
-
+    const GameHeldForBox held;
     std::string bytes;
     switch (LoadScoreFile(bytes)) {
     case FileLoad::Loaded: ShowCheckedTable(bytes); break;
@@ -487,8 +485,6 @@ void ShowHighScores()
     case FileLoad::Unreadable: ShowScoreBox(TEXT_CANNOT_OPEN); break;
     case FileLoad::TooLarge: ShowScoreBox(TEXT_TOO_LARGE); break;
     }
-
-    paused = PauseAfterBox(pausedBefore);
 }
 
 int CompareEntries(const char* a, const char* b)

@@ -7,6 +7,7 @@
 #include "core/app_globals.h"
 #include "core/platform.h"
 #include "windows/shell.h"
+#include "windows/win32_globals.h"
 
 namespace {
 

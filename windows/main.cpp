@@ -1,17 +1,14 @@
 // Start-up: the program's texts, the hidden game window with its attachments, the message loop.
 #include <windows.h>
 
-#include <cstdio>
-#include <cstdlib>
-#include <ctime>
-
 #include "core/app_globals.h"
 #include "core/fall_step.h"
+#include "core/mid_end.h"
 #include "core/platform.h"
-#include "core/shapes.h"
 #include "windows/res/resource.h"
 #include "windows/shell.h"
 #include "windows/tray_icon.h"
+#include "windows/win32_globals.h"
 
 namespace {
 
@@ -53,9 +50,8 @@ void BuildSealSuffix(HINSTANCE instance)
     LoadStringA(instance, STR_SEAL_SUFFIX_1, first, TEXT_SIZE);
     LoadStringA(instance, STR_SEAL_SUFFIX_2, second, TEXT_SIZE);
     LoadStringA(instance, STR_SEAL_SUFFIX_3, third, TEXT_SIZE);
-    sealSuffix = static_cast<char*>(LocalAlloc(LMEM_FIXED, SEAL_SUFFIX_SIZE));
-    if (sealSuffix != nullptr)
-        std::snprintf(sealSuffix, SEAL_SUFFIX_SIZE, "%s%s%s", first, second, third);
+    JoinSealSuffix(static_cast<char*>(LocalAlloc(LMEM_FIXED, SEAL_SUFFIX_SIZE)), first, second,
+                   third);
     // The parts are key material: no copy of them stays behind on the stack.
     SecureZeroMemory(first, sizeof first);
     SecureZeroMemory(second, sizeof second);
@@ -110,9 +106,7 @@ BOOL CreateGameWindow(HINSTANCE instance, int /*showCommand*/)
     TrayAddIcon(window, TRAY_ICON_ID, LoadIconA(instance, MAKEINTRESOURCEA(ICON_SMALL)), "");
     SetFallTimer(window, START_INTERVAL_MS);
     InstallInputHooks();
-    InitShapes();
-    std::srand(static_cast<unsigned>(std::time(nullptr)));
-    NewGame();
+    StartFirstGame();
     return TRUE;
 }
 

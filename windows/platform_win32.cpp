@@ -3,6 +3,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <vector>
 
 #include "core/fall_step.h"
 #include "core/monitors.h"
@@ -28,18 +29,25 @@ namespace {
 // The latest reading of the pointer, which ScreenWidth answers for.
 PointerOnMonitor pointerReading{0, 0};
 
-// MONITOR_DEFAULTTONEAREST gives a monitor also for a point between or beyond them.
+BOOL CALLBACK AddMonitor(HMONITOR, HDC, LPRECT area, LPARAM data)
+{
+    reinterpret_cast<std::vector<MonitorRect>*>(data)->push_back(
+        MonitorRect{area->left, area->top, area->right, area->bottom});
+    return TRUE;
+}
+
+// Every monitor of the desktop goes to the one rule that picks the pointer's; without a
+// monitor list the whole primary screen stands in.
 PointerOnMonitor ReadPointer()
 {
     POINT pointer{};
     GetCursorPos(&pointer);
-    MONITORINFO info{};
-    info.cbSize = sizeof info;
-    if (!GetMonitorInfoA(MonitorFromPoint(pointer, MONITOR_DEFAULTTONEAREST), &info))
-        return PointerOnMonitor{pointer.x, GetSystemMetrics(SM_CXSCREEN)};
-    const MonitorRect monitor{info.rcMonitor.left, info.rcMonitor.top, info.rcMonitor.right,
-                              info.rcMonitor.bottom};
-    return LocatePointer(pointer.x, pointer.y, &monitor, 1);
+    std::vector<MonitorRect> monitors;
+    EnumDisplayMonitors(nullptr, nullptr, AddMonitor, reinterpret_cast<LPARAM>(&monitors));
+    if (monitors.empty())
+        monitors.push_back(MonitorRect{0, 0, GetSystemMetrics(SM_CXSCREEN),
+                                       GetSystemMetrics(SM_CYSCREEN)});
+    return LocatePointer(pointer.x, pointer.y, monitors.data(), static_cast<int>(monitors.size()));
 }
 
 } // namespace

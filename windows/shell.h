@@ -17,7 +17,6 @@ BOOL CreateGameWindow(HINSTANCE instance, int showCommand);
 
 // ---- the game window's messages (window_proc.cpp) ----
 LRESULT CALLBACK GameWndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
-void ConfirmClose(HWND hwnd);
 void OnTrayNotify(WPARAM wParam, LPARAM lParam);
 void ShutdownGame(HWND hwnd);
 

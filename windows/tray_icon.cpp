@@ -6,6 +6,7 @@
 #include "core/board.h"
 #include "picture/picture.h"
 #include "windows/res/resource.h"
+#include "windows/win32_globals.h"
 
 namespace {
 

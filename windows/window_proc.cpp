@@ -1,26 +1,19 @@
 // The hidden game window's messages: timer, hook input, tray clicks, the close question, shutdown.
 #include <windows.h>
 
-#include <cstdio>
-
 #include "core/app_globals.h"
-#include "core/board.h"
-#include "core/close_question.h"
 #include "core/fall_step.h"
-#include "core/moves.h"
+#include "core/mid_end.h"
 #include "core/player_keys.h"
 #include "core/platform.h"
-#include "core/shapes.h"
 #include "windows/hook/hook_messages.h"
-#include "core/follow_throttle.h"
 #include "windows/shell.h"
 #include "windows/tray_icon.h"
+#include "windows/win32_globals.h"
 
 UINT taskbarCreatedMessage = 0;
 
 namespace {
-
-constexpr int TRACE_SIZE = 200;
 
 static_assert(VKEY_PAUSE == VK_PAUSE && VKEY_ESCAPE == VK_ESCAPE && VKEY_SPACE == VK_SPACE &&
                   VKEY_LEFT == VK_LEFT && VKEY_UP == VK_UP && VKEY_RIGHT == VK_RIGHT &&
@@ -29,32 +22,20 @@ static_assert(VKEY_PAUSE == VK_PAUSE && VKEY_ESCAPE == VK_ESCAPE && VKEY_SPACE =
                   VKEY_NUMPAD8 == VK_NUMPAD8,
               "the game's key codes are the virtual-key codes the hook library posts");
 
-// Every key ends with a refresh, also while paused. Yes to the close question closes the
-// window as its own close box would.
 LRESULT OnHookKey(HWND hwnd, WPARAM key)
 {
-    if (PlayKey(static_cast<int>(key)))
-        PostMessageA(hwnd, WM_CLOSE, 0, 0);
-    RefreshTrayIcon(hwnd);
+    GameKey(hwnd, static_cast<int>(key));
     return 0;
 }
 
-// Buttons turn the piece on every message; following the pointer and repainting the
-// icon, which costs a whole tray update, run at most once per 51 ms.
+// Button presses turn; every other mouse message only moves the pointer. The throttle
+// counts on GetTickCount.
 LRESULT OnHookMouse(HWND hwnd, WPARAM mouseMessage)
 {
-    if (!paused) {
-        if (mouseMessage == WM_LBUTTONDOWN)
-            RotateClockwise();
-        if (mouseMessage == WM_RBUTTONDOWN)
-            RotateCounterClockwise();
-    }
-    const uint32_t now = GetTickCount();
-    if (FollowDue(now, lastFollowTick)) {
-        FollowPointer();
-        RefreshTrayIcon(hwnd);
-        lastFollowTick = now;
-    }
+    const PointerButton button = mouseMessage == WM_LBUTTONDOWN   ? PointerButton::Left
+                                 : mouseMessage == WM_RBUTTONDOWN ? PointerButton::Right
+                                                                  : PointerButton::None;
+    PointerEvent(hwnd, button, GetTickCount());
     return 0;
 }
 
@@ -115,24 +96,19 @@ LRESULT CALLBACK GameWndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPar
     }
 }
 
-// Yes closes the window as its own close box would.
-void ConfirmClose(HWND hwnd)
+// The window closes as by its own close box: WM_CLOSE goes to DefWindowProcA, which
+// destroys it.
+void CloseGame(WindowHandle window)
 {
-    if (AskToClose())
-        PostMessageA(hwnd, WM_CLOSE, 0, 0);
+    PostMessageA(window, WM_CLOSE, 0, 0);
 }
 
-// No refresh here: the icon changes at the next refresh, at the latest the next fall step.
 void OnTrayNotify(WPARAM wParam, LPARAM lParam)
 {
     if (wParam != TRAY_ICON_ID)
         return;
-    if (lParam == WM_LBUTTONDOWN) {
-        char text[TRACE_SIZE];
-        std::snprintf(text, sizeof text, "Your score is: %d\n", static_cast<int>(score));
-        TraceText(text);
-        TogglePause();
-    }
+    if (lParam == WM_LBUTTONDOWN)
+        TrayClick();
     if (lParam == WM_RBUTTONDOWN)
         ConfirmClose(gameWindow);
 }

@@ -15,6 +15,7 @@
 #include "core/shapes.h"
 #include "picture/picture.h"
 #include "windows/tray_icon.h"
+#include "windows/win32_globals.h"
 #include "tests/support/dib32.h"
 
 namespace {

@@ -16,8 +16,6 @@ using Calls = std::vector<std::string>;
 // System-modal, warning icon, Yes and No, No the default.
 const std::string QUESTION_BOX = "box Confirm|Are you sure you wish to close Quadrune?|1134";
 
-constexpr int ANSWER_YES = 6;
-constexpr int ANSWER_NO = 7;
 
 class CloseQuestionTest : public ::testing::Test {
 protected:
@@ -30,7 +28,7 @@ TEST_F(CloseQuestionTest, OnlyYesCloses)
         int answer;
         bool closes;
     };
-    for (const Case& c : {Case{ANSWER_YES, true}, Case{ANSWER_NO, false}, Case{0, false}}) {
+    for (const Case& c : {Case{BOX_ANSWER_YES, true}, Case{BOX_ANSWER_NO, false}, Case{0, false}}) {
         SCOPED_TRACE(c.answer);
         ResetFakeAndGame();
         fake.boxAnswer = c.answer;
@@ -65,7 +63,7 @@ TEST_F(CloseQuestionTest, PauseIsHeldUnderTheBoxAndGivenBack)
 // after No, until the player resumes it.
 TEST_F(CloseQuestionTest, PauseForAbsenceOutlivesTheQuestion)
 {
-    fake.boxAnswer = ANSWER_NO;
+    fake.boxAnswer = BOX_ANSWER_NO;
     fake.whileBoxOpen = [] { PauseGame(); };
     EXPECT_FALSE(AskToClose());
     EXPECT_EQ(paused, 1);
@@ -78,7 +76,7 @@ TEST_F(CloseQuestionTest, PauseForAbsenceOutlivesTheQuestion)
 
 TEST_F(CloseQuestionTest, NoSecondQuestionWhileOneIsOpen)
 {
-    fake.boxAnswer = ANSWER_YES;
+    fake.boxAnswer = BOX_ANSWER_YES;
     bool innerCloses = true;
     fake.whileBoxOpen = [&innerCloses] { innerCloses = AskToClose(); };
     EXPECT_TRUE(AskToClose());

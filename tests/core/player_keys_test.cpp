@@ -11,9 +11,8 @@
 
 namespace {
 
-constexpr int ANSWER_YES = 6;
-constexpr int ANSWER_NO = 7;
 constexpr int KEY_A = 0x41;
+constexpr int KEY_RETURN = 0x0D;
 constexpr int KEY_NUMPAD2 = VKEY_NUMPAD2;   // not a key of the game: keypad 2 does nothing
 
 struct Piece {
@@ -72,6 +71,7 @@ TEST_F(PlayerKeysTest, EachKeyRunsItsStep)
         {"pause", VKEY_PAUSE, {5, 5, 0, 1}, start},
         {"keypad 2", KEY_NUMPAD2, start, held},
         {"a letter", KEY_A, start, held},
+        {"return", KEY_RETURN, start, held},
     };
     for (const Case& c : cases) {
         for (int32_t pausedBefore : {0, 1}) {
@@ -85,11 +85,19 @@ TEST_F(PlayerKeysTest, EachKeyRunsItsStep)
     }
 }
 
+TEST_F(PlayerKeysTest, AKeyAfterADropIsNotAlsoTakenForAShiftOrTurn)
+{
+    shape = SHAPE_I;
+    pieceY = 0;
+    PlayKey(VKEY_DOWN);
+    EXPECT_EQ(Now(), (Piece{5, 15, 0, 0}));
+}
+
 TEST_F(PlayerKeysTest, EscAsksAndOnlyYesCloses)
 {
-    fake.boxAnswer = ANSWER_NO;
+    fake.boxAnswer = BOX_ANSWER_NO;
     EXPECT_FALSE(PlayKey(VKEY_ESCAPE));
-    fake.boxAnswer = ANSWER_YES;
+    fake.boxAnswer = BOX_ANSWER_YES;
     EXPECT_TRUE(PlayKey(VKEY_ESCAPE));
     EXPECT_EQ(fake.CallsStartingWith("box Confirm|").size(), 2u);
     EXPECT_EQ(Now(), (Piece{5, 5, 0, 0})) << "the question moves nothing and gives back the pause";

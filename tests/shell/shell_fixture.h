@@ -9,6 +9,7 @@
 
 #include "core/app_globals.h"
 #include "windows/shell.h"
+#include "windows/win32_globals.h"
 #include "tests/shell/fake_tray_win32.h"
 #include "tests/support/fake_platform.h"
 

@@ -1,4 +1,5 @@
-// The game window's messages: keys, mouse, tray clicks, timer, commands, the close question, shutdown.
+// The game window's messages: how each one reaches the mid-end (core/mid_end, tested there),
+// the timer, commands, the close through WM_CLOSE, shutdown.
 #include <string>
 #include <vector>
 
@@ -34,61 +35,34 @@ protected:
 
 // ---- keys ----
 
-struct KeyCase {
-    const char* name;
-    WPARAM key;
-    int32_t pausedBefore;
-    int32_t x, y, turns, pausedAfter;   // the piece starts at (5, 5), rotation 0
-};
-
-TEST_F(WindowProcTest, EachKeyDoesItsOneMoveAndAlwaysEndsWithOneRefresh)
+// The key code reaches the key table unchanged, and each message refreshes once.
+TEST_F(WindowProcTest, EachKeyMessageRunsItsKeyAndRefreshesOnce)
 {
-    const KeyCase cases[] = {
-        {"left arrow", VK_LEFT, 0, 4, 5, 0, 0},
-        {"keypad 4", VK_NUMPAD4, 0, 4, 5, 0, 0},
-        {"right arrow", VK_RIGHT, 0, 6, 5, 0, 0},
-        {"keypad 6", VK_NUMPAD6, 0, 6, 5, 0, 0},
-        {"up arrow turns clockwise", VK_UP, 0, 5, 5, 1, 0},
-        {"keypad 8 turns clockwise", VK_NUMPAD8, 0, 5, 5, 1, 0},
-        {"down arrow drops to the floor", VK_DOWN, 0, 5, 14, 0, 0},
-        {"space drops", VK_SPACE, 0, 5, 14, 0, 0},
-        {"keypad 5 drops", VK_NUMPAD5, 0, 5, 14, 0, 0},
-        {"pause pauses", VK_PAUSE, 0, 5, 5, 0, 1},
-        {"pause resumes", VK_PAUSE, 1, 5, 5, 0, 0},
-        {"a letter only refreshes", 'A', 0, 5, 5, 0, 0},
-        {"keypad 2 only refreshes", VK_NUMPAD2, 0, 5, 5, 0, 0},
-        {"return only refreshes", VK_RETURN, 0, 5, 5, 0, 0},
-        {"left while paused", VK_LEFT, 1, 5, 5, 0, 1},
-        {"right while paused", VK_RIGHT, 1, 5, 5, 0, 1},
-        {"up while paused", VK_UP, 1, 5, 5, 0, 1},
-        {"space while paused", VK_SPACE, 1, 5, 5, 0, 1},
+    struct Case {
+        const char* name;
+        WPARAM key;
+        int32_t x, pausedAfter;   // the piece starts in column 5, running
     };
-    for (const KeyCase& c : cases) {
+    const Case cases[] = {
+        {"left arrow", VK_LEFT, 4, 0},
+        {"keypad 6", VK_NUMPAD6, 6, 0},
+        {"pause", VK_PAUSE, 5, 1},
+        {"return only refreshes", VK_RETURN, 5, 0},
+    };
+    for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         PlacePiece(SHAPE_T, 5, 5, 0);
-        paused = c.pausedBefore;
+        paused = 0;
         fake.calls.clear();
         pausedAtRefresh.clear();
 
         EXPECT_EQ(Send(WM_HOOK_KEY, c.key), 0);
 
         EXPECT_EQ(pieceX, c.x);
-        EXPECT_EQ(pieceY, c.y);
-        EXPECT_EQ(rotation, c.turns);
         EXPECT_EQ(paused, c.pausedAfter);
         EXPECT_EQ(fake.calls, Calls{"refresh"});
-        // The refresh of the same message already shows the new pause state.
         EXPECT_EQ(pausedAtRefresh, std::vector<int32_t>{c.pausedAfter});
     }
-}
-
-TEST_F(WindowProcTest, AKeyAfterADropIsNotAlsoTakenForAShiftOrTurn)
-{
-    PlacePiece(SHAPE_I, 5, 0, 0);
-    Send(WM_HOOK_KEY, VK_DOWN);
-    EXPECT_EQ(pieceY, 15);
-    EXPECT_EQ(pieceX, 5);
-    EXPECT_EQ(rotation, 0);
 }
 
 TEST_F(WindowProcTest, EscAnsweredNoLeavesTheGameWithItsEarlierPauseState)
@@ -110,58 +84,6 @@ TEST_F(WindowProcTest, EscAnsweredNoLeavesTheGameWithItsEarlierPauseState)
         EXPECT_TRUE(IsWindow(gameWindow));
         EXPECT_FALSE(quitPosted);
     }
-}
-
-// The box's modal loop keeps dispatching: a fall step under it finds the game paused.
-TEST_F(WindowProcTest, UnderTheCloseQuestionTheFallStepOnlyRefreshes)
-{
-    fake.boxAnswer = IDNO;
-    fake.whileBoxOpen = [this] { Send(WM_TIMER, FALL_TIMER_ID); };
-
-    Send(WM_HOOK_KEY, VK_ESCAPE);
-
-    EXPECT_EQ(pieceY, 5);
-    EXPECT_EQ(pausedAtRefresh, (std::vector<int32_t>{1, 0}));
-    EXPECT_EQ(paused, 0);
-}
-
-TEST_F(WindowProcTest, APauseToggledUnderTheQuestionIsUndoneWhenItCloses)
-{
-    paused = 1;
-    fake.boxAnswer = IDNO;
-    int32_t pausedAfterToggle = -1;
-    fake.whileBoxOpen = [&] {
-        Send(WM_HOOK_KEY, VK_PAUSE);
-        pausedAfterToggle = paused;
-    };
-
-    Send(WM_HOOK_KEY, VK_ESCAPE);
-
-    EXPECT_EQ(pausedAfterToggle, 0);
-    EXPECT_EQ(paused, 1);
-}
-
-// Esc is heard from every program and the icon stays clickable: neither may stack a
-// second question on the open one, and the next Esc after it asks again.
-TEST_F(WindowProcTest, UnderTheCloseQuestionNeitherEscNorARightClickAsksAgain)
-{
-    fake.boxAnswer = IDNO;
-    int32_t pausedUnderIt = -1;
-    fake.whileBoxOpen = [&] {
-        Send(WM_HOOK_KEY, VK_ESCAPE);
-        Send(WM_TRAY_NOTIFY, TRAY_ICON_ID, WM_RBUTTONDOWN);
-        pausedUnderIt = paused;
-    };
-
-    Send(WM_HOOK_KEY, VK_ESCAPE);
-
-    EXPECT_EQ(fake.calls, (Calls{CLOSE_BOX, "refresh", "refresh"}));
-    EXPECT_EQ(pausedUnderIt, 1);
-    EXPECT_EQ(paused, 0);
-
-    fake.calls.clear();
-    Send(WM_TRAY_NOTIFY, TRAY_ICON_ID, WM_RBUTTONDOWN);
-    EXPECT_EQ(fake.calls, Calls{CLOSE_BOX});
 }
 
 TEST_F(WindowProcTest, EscAnsweredYesClosesThroughWmCloseAndShutsDownInOrder)
@@ -189,32 +111,28 @@ TEST_F(WindowProcTest, EscAnsweredYesClosesThroughWmCloseAndShutsDownInOrder)
 
 // ---- mouse ----
 
-struct MouseCase {
-    const char* name;
-    WPARAM mouseMessage;
-    int32_t pausedBefore;
-    bool due;          // more than 50 ms since the last update
-    int32_t x, turns;  // the piece starts in column 5, rotation 0; the pointer is on column 1
-    bool refreshed;
-};
-
-TEST_F(WindowProcTest, ButtonsTurnOnEveryMessageAndThePieceFollowsAtMostOncePerInterval)
+// Which mouse message is which button, and the clock the throttle reads: GetTickCount.
+TEST_F(WindowProcTest, MouseMessagesReachThePointerStepWithTheirButtonAndTheTickCount)
 {
-    const MouseCase cases[] = {
-        {"left button turns clockwise and follows", WM_LBUTTONDOWN, 0, true, 1, 1, true},
-        {"right button turns counter-clockwise and follows", WM_RBUTTONDOWN, 0, true, 1, 3, true},
-        {"left button within the interval turns only", WM_LBUTTONDOWN, 0, false, 5, 1, false},
-        {"right button within the interval turns only", WM_RBUTTONDOWN, 0, false, 5, 3, false},
-        {"a move follows", WM_MOUSEMOVE, 0, true, 1, 0, true},
-        {"a move within the interval does nothing", WM_MOUSEMOVE, 0, false, 5, 0, false},
-        {"a button release follows only", WM_LBUTTONUP, 0, true, 1, 0, true},
-        {"left button while paused follows without turning", WM_LBUTTONDOWN, 1, true, 1, 0, true},
-        {"right button while paused within the interval", WM_RBUTTONDOWN, 1, false, 5, 0, false},
+    struct Case {
+        const char* name;
+        WPARAM mouseMessage;
+        bool due;          // more than 50 ms since the last update
+        int32_t x, turns;  // the piece starts in column 5, rotation 0; the pointer is on column 1
     };
-    for (const MouseCase& c : cases) {
+    const Case cases[] = {
+        {"left button turns clockwise and follows", WM_LBUTTONDOWN, true, 1, 1},
+        {"right button turns counter-clockwise and follows", WM_RBUTTONDOWN, true, 1, 3},
+        {"left button within the interval turns only", WM_LBUTTONDOWN, false, 5, 1},
+        {"a move follows", WM_MOUSEMOVE, true, 1, 0},
+        {"a move within the interval does nothing", WM_MOUSEMOVE, false, 5, 0},
+        {"a button release follows only", WM_LBUTTONUP, true, 1, 0},
+        {"a middle button follows only", WM_MBUTTONDOWN, true, 1, 0},
+    };
+    for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         PlacePiece(SHAPE_T, 5, 5, 0);
-        paused = c.pausedBefore;
+        paused = 0;
         fake.pointerX = 150;
         fake.calls.clear();
         // 1000 ms ago is due; "now" is not (30 ms later would not be either).
@@ -227,8 +145,7 @@ TEST_F(WindowProcTest, ButtonsTurnOnEveryMessageAndThePieceFollowsAtMostOncePerI
 
         EXPECT_EQ(pieceX, c.x);
         EXPECT_EQ(rotation, c.turns);
-        EXPECT_EQ(paused, c.pausedBefore);
-        EXPECT_EQ(fake.calls, c.refreshed ? Calls{"refresh"} : Calls{});
+        EXPECT_EQ(fake.calls, c.due ? Calls{"refresh"} : Calls{});
         if (c.due) {
             EXPECT_GE(lastFollowTick, before);
             EXPECT_LE(lastFollowTick, after);
@@ -236,18 +153,6 @@ TEST_F(WindowProcTest, ButtonsTurnOnEveryMessageAndThePieceFollowsAtMostOncePerI
             EXPECT_EQ(lastFollowTick, last);
         }
     }
-}
-
-TEST_F(WindowProcTest, MessagesThirtyMillisecondsAfterAnUpdateLeaveThePieceWhereItIs)
-{
-    lastFollowTick = GetTickCount() - 30;
-    fake.pointerX = 950;
-    Send(WM_HOOK_MOUSE, WM_MOUSEMOVE);
-    EXPECT_EQ(pieceX, 5);
-
-    lastFollowTick = GetTickCount() - 60;
-    Send(WM_HOOK_MOUSE, WM_MOUSEMOVE);
-    EXPECT_EQ(pieceX, 8);   // the T's nub reaches column 9
 }
 
 // ---- tray clicks ----

@@ -7,9 +7,11 @@
 #include <string>
 #include <vector>
 
+#include "core/platform.h"
+
 struct FakePlatform {
-    // Calls in order: "refresh", "wait 250", "timer 450", "trace <text>", "result <n>",
-    // "box <caption>|<text>|<style in hex>".
+    // Calls in order: "refresh", "close", "wait 250", "timer 450", "trace <text>",
+    // "result <n>", "box <caption>|<text>|<style in hex>".
     std::vector<std::string> calls;
 
     std::deque<int> randomDraws;   // taken first; then randomDefault
@@ -20,7 +22,7 @@ struct FakePlatform {
     int screenWidth = 1000;
     int pointerReadings = 0;
     int readWidth = 0;
-    int boxAnswer = 1;              // the platform's IDOK
+    int boxAnswer = BOX_ANSWER_OK;
     std::function<void()> whileBoxOpen;   // runs inside the box, as a modal loop would
     std::function<void()> onRefresh;
     std::string loginName = "tester";

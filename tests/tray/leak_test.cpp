@@ -13,6 +13,7 @@
 #include "tests/support/fake_platform.h"
 #include "tests/tray/win32_support.h"
 #include "windows/tray_icon.h"
+#include "windows/win32_globals.h"
 
 namespace {
 

@@ -22,6 +22,7 @@
 #include "tests/tray/win32_support.h"
 #include "picture/picture.h"
 #include "windows/tray_icon.h"
+#include "windows/win32_globals.h"
 #include "tests/support/dib32.h"
 
 namespace {

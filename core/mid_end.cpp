@@ -1,0 +1,76 @@
+// The mid-end: start-up of the game, keys, pointer, the icon's clicks and the close question,
+// the same for every front end.
+#include "core/mid_end.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+
+#include "core/app_globals.h"
+#include "core/board.h"
+#include "core/close_question.h"
+#include "core/fall_step.h"
+#include "core/follow_throttle.h"
+#include "core/moves.h"
+#include "core/player_keys.h"
+#include "core/shapes.h"
+
+namespace {
+
+constexpr int TRACE_SIZE = 200;
+
+} // namespace
+
+// NewGame draws from the generator and uses the shape table, so it comes last.
+void StartFirstGame()
+{
+    InitShapes();
+    std::srand(static_cast<unsigned>(std::time(nullptr)));
+    NewGame();
+}
+
+void JoinSealSuffix(char* block, const char* first, const char* second, const char* third)
+{
+    if (block == nullptr)
+        return;
+    std::snprintf(block, SEAL_SUFFIX_SIZE, "%s%s%s", first, second, third);
+    sealSuffix = block;
+}
+
+// The close is the front end's and takes effect once this event has been handled, so the
+// refresh still runs.
+void GameKey(WindowHandle window, int key)
+{
+    if (PlayKey(key))
+        CloseGame(window);
+    RefreshTrayIcon(window);
+}
+
+void PointerEvent(WindowHandle window, PointerButton button, uint32_t now)
+{
+    if (!paused) {
+        if (button == PointerButton::Left)
+            RotateClockwise();
+        if (button == PointerButton::Right)
+            RotateCounterClockwise();
+    }
+    if (FollowDue(now, lastFollowTick)) {
+        FollowPointer();
+        RefreshTrayIcon(window);
+        lastFollowTick = now;
+    }
+}
+
+void TrayClick()
+{
+    char text[TRACE_SIZE];
+    std::snprintf(text, sizeof text, "Your score is: %d\n", static_cast<int>(score));
+    TraceText(text);
+    TogglePause();
+}
+
+void ConfirmClose(WindowHandle window)
+{
+    if (AskToClose())
+        CloseGame(window);
+}

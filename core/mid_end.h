@@ -1,0 +1,34 @@
+// The mid-end: what each front end's events do to the game, written once. A front end
+// translates its own events into these calls and draws the picture; nothing more.
+#pragma once
+
+#include <cstdint>
+
+#include "core/platform.h"
+
+// The pointer buttons the game tells apart; every other pointer event is a move.
+enum class PointerButton { None, Left, Right };
+
+// Start-up's share of the game, once the window, the icon and the fall timer exist: the
+// shape table, the generator seeded from the clock in whole seconds, and the first game.
+void StartFirstGame();
+
+// Puts the seal suffix together from its three parts in `block` (SEAL_SUFFIX_SIZE bytes,
+// kept for the program's life) and makes it `sealSuffix`; a null block leaves it unset.
+void JoinSealSuffix(char* block, const char* first, const char* second, const char* third);
+
+// One key of the player's, by its VKEY code (core/player_keys.h). Every key ends with a
+// refresh, also while paused; Yes to Esc's question closes the game.
+void GameKey(WindowHandle window, int key);
+
+// One pointer event at `now` on the platform's millisecond counter. Buttons turn the
+// piece on every event (not while paused); following the pointer and repainting the icon,
+// which costs a whole tray update, run at most once per 51 ms, also while paused.
+void PointerEvent(WindowHandle window, PointerButton button, uint32_t now);
+
+// The icon's main click: the score goes to the trace, then the pause toggles. No refresh:
+// the icon changes at the next one, at the latest the next fall step.
+void TrayClick();
+
+// Asks "Are you sure you wish to close Quadrune?" and closes the game on Yes.
+void ConfirmClose(WindowHandle window);
