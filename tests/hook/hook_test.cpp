@@ -13,12 +13,14 @@
 #include <string>
 #include <vector>
 
+#include "windows/hook/game_window_texts.h"
 #include "windows/hook/hook_messages.h"
 
 namespace {
 
-constexpr char GAME_CLASS[] = "QUADRUNE";
-constexpr char GAME_TITLE[] = "Quadrune";
+// The class and title the program creates its window with, from its string table.
+constexpr const char* GAME_CLASS = RC_STR_CLASS;
+constexpr const char* GAME_TITLE = RC_STR_TITLE;
 constexpr char TARGET_CLASS[] = "QuadruneHookTestTarget";
 constexpr char RIVAL_PROGRAM[] = "hook_rival_window.exe";
 

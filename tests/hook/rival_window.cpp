@@ -4,6 +4,7 @@
 // desktop's input here. It runs until its window is closed.
 #include <windows.h>
 
+#include "windows/hook/game_window_texts.h"
 #include "windows/hook/hook_messages.h"
 
 namespace {
@@ -32,12 +33,12 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int)
     WNDCLASSA windowClass{};
     windowClass.lpfnWndProc = RivalWindowProc;
     windowClass.hInstance = instance;
-    windowClass.lpszClassName = "QUADRUNE";
+    windowClass.lpszClassName = RC_STR_CLASS;
     if (RegisterClassA(&windowClass) == 0) {
         return 255;
     }
     // Hidden and top-level, like the game window.
-    HWND window = CreateWindowA("QUADRUNE", "Quadrune", WS_OVERLAPPEDWINDOW, CW_USEDEFAULT, 0,
+    HWND window = CreateWindowA(RC_STR_CLASS, RC_STR_TITLE, WS_OVERLAPPEDWINDOW, CW_USEDEFAULT, 0,
                                 CW_USEDEFAULT, 0, nullptr, nullptr, instance, nullptr);
     if (window == nullptr) {
         return 254;
