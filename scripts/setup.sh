@@ -24,7 +24,7 @@ PLAY_PACKAGES=(
 TEST_PACKAGES=(
     "${PLAY_PACKAGES[@]}"
     # native tests and benchmarks
-    libgtest-dev libgmock-dev libbenchmark-dev libssl-dev
+    libgtest-dev libgmock-dev libssl-dev
     # fuzzing: clang 14 and its runtime, which holds libFuzzer
     clang libclang-rt-14-dev
     # the native Linux program's tests: synthetic input, and a session bus of their own
