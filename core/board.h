@@ -3,9 +3,9 @@
 
 #include <cstdint>
 
-constexpr int BOARD_SIZE = 16;                 // columns and rows; one cell per icon pixel
+constexpr int BOARD_SIZE = 16;   // columns and rows; one cell per icon pixel
 constexpr int BOARD_CELLS = BOARD_SIZE * BOARD_SIZE;
-constexpr int WELL_WIDTH = 10;                 // columns 0-9 are the well, 10-15 the panel
+constexpr int WELL_WIDTH = 10;   // columns 0-9 are the well, 10-15 the panel
 
 constexpr int32_t CELL_EMPTY = 0;
 constexpr int32_t CELL_PANEL = 1;
@@ -22,7 +22,7 @@ extern int32_t shape;
 extern int32_t nextShape;
 extern int32_t score;
 extern int32_t paused;
-extern bool pausedAway;      // paused by PauseGame, until the player resumes
+extern bool pausedAway;   // paused by PauseGame, until the player resumes
 extern int32_t lastScore;
 extern uint32_t lastFollowTick;
 

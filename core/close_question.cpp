@@ -14,7 +14,7 @@ constexpr unsigned CLOSE_STYLE = BOX_SYSTEMMODAL | BOX_ICONWARNING | BOX_YESNO |
 
 bool closeQuestionOpen = false;
 
-} // namespace
+}   // namespace
 
 bool AskToClose()
 {

@@ -73,7 +73,7 @@ void AddPoints(int points)
     score = score > INT32_MAX - points ? INT32_MAX : score + points;
 }
 
-} // namespace
+}   // namespace
 
 int FallInterval(int points)
 {

@@ -19,7 +19,7 @@ namespace {
 
 constexpr int TRACE_SIZE = 200;
 
-} // namespace
+}   // namespace
 
 // NewGame draws from the generator and uses the shape table, so it comes last.
 void StartFirstGame()

@@ -33,7 +33,7 @@ int ClampToInt(int64_t v)
     return static_cast<int>(v);
 }
 
-} // namespace
+}   // namespace
 
 // The first monitor in the list wins a tie, so overlapping (mirrored) monitors answer
 // for the one listed first.

@@ -9,13 +9,13 @@ Dot ShapeTable[SHAPE_COUNT][SHAPE_DOTS];
 namespace {
 
 constexpr Dot SHAPES[SHAPE_COUNT][SHAPE_DOTS] = {
-    {{-1, 0}, {0, 0}, {1, 0}, {2, 0}},     // I
-    {{-1, 0}, {0, 0}, {1, 0}, {1, -1}},    // L
-    {{-1, 0}, {0, 0}, {1, 0}, {1, 1}},     // J
-    {{0, 0}, {0, -1}, {0, 1}, {1, 0}},     // T
-    {{-1, 0}, {0, 0}, {0, -1}, {1, -1}},   // S
-    {{-1, -1}, {0, -1}, {0, 0}, {1, 0}},   // Z
-    {{-1, -1}, {0, 0}, {0, -1}, {-1, 0}},  // O: anchored at its lower right cell
+    {{-1, 0}, {0, 0}, {1, 0}, {2, 0}},      // I
+    {{-1, 0}, {0, 0}, {1, 0}, {1, -1}},     // L
+    {{-1, 0}, {0, 0}, {1, 0}, {1, 1}},      // J
+    {{0, 0}, {0, -1}, {0, 1}, {1, 0}},      // T
+    {{-1, 0}, {0, 0}, {0, -1}, {1, -1}},    // S
+    {{-1, -1}, {0, -1}, {0, 0}, {1, 0}},    // Z
+    {{-1, -1}, {0, 0}, {0, -1}, {-1, 0}},   // O: anchored at its lower right cell
 };
 
 constexpr int STEP_TRIES = 20;
@@ -33,7 +33,7 @@ void StepTowardColumn(int target)
     }
 }
 
-} // namespace
+}   // namespace
 
 void InitShapes()
 {

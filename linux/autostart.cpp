@@ -74,7 +74,8 @@ void WriteEntry(const std::string& folder, const std::string& path)
         TellFailure("cannot write in " + folder, errno);
         return;
     }
-    bool written = fchmod(fd, ENTRY_MODE) == 0 && WriteWhole(fd, AutostartEntryText()) && fsync(fd) == 0;
+    bool written =
+        fchmod(fd, ENTRY_MODE) == 0 && WriteWhole(fd, AutostartEntryText()) && fsync(fd) == 0;
     int error = errno;
     if (close(fd) != 0 && written) {
         written = false;
@@ -97,7 +98,7 @@ const char* KindOf(mode_t mode)
     return "not a plain file";
 }
 
-} // namespace
+}   // namespace
 
 // Through a link too: the session would start the game from the file it points to.
 bool AutostartEnabled()
@@ -120,8 +121,9 @@ void ToggleAutostart()
         return;
     }
     if (!S_ISREG(status.st_mode)) {
-        TellUser((path + " is " + KindOf(status.st_mode) + ", so starting at login is left as it is")
-                     .c_str());
+        TellUser(
+            (path + " is " + KindOf(status.st_mode) + ", so starting at login is left as it is")
+                .c_str());
         return;
     }
     if (unlink(path.c_str()) != 0)

@@ -85,7 +85,7 @@ gboolean EndWait(gpointer done)
     return G_SOURCE_REMOVE;
 }
 
-} // namespace
+}   // namespace
 
 // The main thread owns busContext for the program's life: only its owner may iterate it.
 void AttachBusContext()

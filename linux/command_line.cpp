@@ -15,7 +15,7 @@ constexpr char USAGE[] =
     "\n"
     "Without arguments the game starts; it ends from its icon's menu or with Esc.\n";
 
-} // namespace
+}   // namespace
 
 int TakeCommandLine(int argc, char** argv)
 {

@@ -138,8 +138,7 @@ GtkWidget* NewBox(const char* text, const char* caption, unsigned style)
     const GtkMessageType kind =
         (style & BOX_ICONWARNING) != 0 ? GTK_MESSAGE_WARNING : GTK_MESSAGE_OTHER;
     const GtkButtonsType buttons = question ? GTK_BUTTONS_YES_NO : GTK_BUTTONS_OK;
-    GtkWidget* dialog =
-        gtk.messageDialogNew(nullptr, GTK_DIALOG_MODAL, kind, buttons, "%s", text);
+    GtkWidget* dialog = gtk.messageDialogNew(nullptr, GTK_DIALOG_MODAL, kind, buttons, "%s", text);
     GtkWindow* window = reinterpret_cast<GtkWindow*>(dialog);
     gtk.setTitle(window, caption);
     gtk.setKeepAbove(window, TRUE);
@@ -167,7 +166,7 @@ void TakeFocus(GtkWidget* dialog)
     gtk.presentWithTime(reinterpret_cast<GtkWindow*>(dialog), stamp);
 }
 
-} // namespace
+}   // namespace
 
 // GTK waits for the first box.
 bool StartDialogs()

@@ -60,7 +60,7 @@ void FreeQueuedAction(gpointer data)
     delete static_cast<QueuedAction*>(data);
 }
 
-} // namespace
+}   // namespace
 
 void OnGameKey(int key)
 {

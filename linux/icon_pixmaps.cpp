@@ -17,7 +17,7 @@ void PutArgb(uint8_t* at, bool opaque, Colour colour)
     at[3] = colour.b;
 }
 
-} // namespace
+}   // namespace
 
 IconPixmap PixmapOfPicture(const ScaledPicture& picture)
 {

@@ -312,7 +312,7 @@ PointerOnMonitor LocateOnMonitors(int x, int y)
     return LocatePointer(x, y, &whole, 1);
 }
 
-} // namespace
+}   // namespace
 
 void WatchDisplayLoss()
 {

@@ -188,7 +188,7 @@ void ShutdownGame()
     StopX11Input();
 }
 
-} // namespace
+}   // namespace
 
 void QuitGame()
 {
@@ -204,8 +204,9 @@ int main(int argc, char** argv)
     if (answered != GO_ON)
         return answered;
     if (!HasDisplay()) {
-        std::fprintf(stderr, "quadrune: no display: neither DISPLAY nor WAYLAND_DISPLAY is set, "
-                             "and the game needs one for its boxes\n");
+        std::fprintf(stderr,
+                     "quadrune: no display: neither DISPLAY nor WAYLAND_DISPLAY is set, "
+                     "and the game needs one for its boxes\n");
         return 1;
     }
     umask(077);

@@ -110,7 +110,7 @@ bool HolderIsGame(GDBusConnection* connection, const std::string& owner)
     }
 }
 
-} // namespace
+}   // namespace
 
 int AnswerNameHeld(GDBusConnection* connection, const char* name)
 {
@@ -128,8 +128,8 @@ int AnswerNameHeld(GDBusConnection* connection, const char* name)
         std::fprintf(stderr, "quadrune: the bus name %s is held by %s, which is not Quadrune\n",
                      name, owner.c_str());
     else
-        std::fprintf(stderr,
-                     "quadrune: the bus name %s is held by process %u (%s), which is not Quadrune\n",
-                     name, pid, ProcessName(pid).c_str());
+        std::fprintf(
+            stderr, "quadrune: the bus name %s is held by process %u (%s), which is not Quadrune\n",
+            name, pid, ProcessName(pid).c_str());
     return 1;
 }

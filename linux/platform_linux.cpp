@@ -42,7 +42,7 @@ void ReadPointer()
     }
 }
 
-} // namespace
+}   // namespace
 
 void StopFallTimer()
 {

@@ -97,8 +97,8 @@ GVariant* PixmapsVariant(const std::vector<IconPixmap>& icons)
     GVariantBuilder builder;
     g_variant_builder_init(&builder, G_VARIANT_TYPE("a(iiay)"));
     for (const IconPixmap& icon : icons) {
-        GVariant* bytes = g_variant_new_fixed_array(G_VARIANT_TYPE_BYTE, icon.argb.data(),
-                                                    icon.argb.size(), 1);
+        GVariant* bytes =
+            g_variant_new_fixed_array(G_VARIANT_TYPE_BYTE, icon.argb.data(), icon.argb.size(), 1);
         g_variant_builder_add(&builder, "(ii@ay)", icon.size, icon.size, bytes);
     }
     return g_variant_builder_end(&builder);
@@ -180,7 +180,8 @@ std::string ProgramOf(GDBusConnection* connection, const char* sender)
 }
 
 void OnItemMethod(GDBusConnection* connection, const char* sender, const char*, const char*,
-                  const char* method, GVariant* parameters, GDBusMethodInvocation* invocation, gpointer)
+                  const char* method, GVariant* parameters, GDBusMethodInvocation* invocation,
+                  gpointer)
 {
     const std::string name(method);
     if (name == "Activate") {
@@ -193,7 +194,8 @@ void OnItemMethod(GDBusConnection* connection, const char* sender, const char*, 
         gint32 delta = 0;
         const char* orientation = nullptr;
         g_variant_get(parameters, "(i&s)", &delta, &orientation);
-        const int columns = HostScrollColumns(ProgramOf(connection, sender).c_str(), delta, orientation);
+        const int columns =
+            HostScrollColumns(ProgramOf(connection, sender).c_str(), delta, orientation);
         if (columns != 0)
             QueueItemAction(ItemAction::Scroll, columns);
     }
@@ -314,7 +316,7 @@ std::vector<IconPixmap> GameIcons(const TrayPicture& picture)
     return icons;
 }
 
-} // namespace
+}   // namespace
 
 bool StartTrayItem(GDBusConnection* connection)
 {
@@ -333,9 +335,9 @@ bool StartTrayItem(GDBusConnection* connection)
         return false;
     itemConnection = connection;
     StartXEmbedIcon();
-    watcherWatch = g_bus_watch_name_on_connection(connection, WATCHER_NAME,
-                                                  G_BUS_NAME_WATCHER_FLAGS_NONE, OnWatcherAppeared,
-                                                  OnWatcherVanished, nullptr, nullptr);
+    watcherWatch =
+        g_bus_watch_name_on_connection(connection, WATCHER_NAME, G_BUS_NAME_WATCHER_FLAGS_NONE,
+                                       OnWatcherAppeared, OnWatcherVanished, nullptr, nullptr);
     return true;
 }
 
@@ -350,8 +352,8 @@ void StopTrayItem()
     g_dbus_connection_unregister_object(itemConnection, itemRegistration);
     GVariant* reply = g_dbus_connection_call_sync(
         itemConnection, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
-        "ReleaseName", g_variant_new("(s)", itemName.c_str()), nullptr, G_DBUS_CALL_FLAGS_NONE,
-        -1, nullptr, nullptr);
+        "ReleaseName", g_variant_new("(s)", itemName.c_str()), nullptr, G_DBUS_CALL_FLAGS_NONE, -1,
+        nullptr, nullptr);
     if (reply != nullptr)
         g_variant_unref(reply);
     g_dbus_connection_flush_sync(itemConnection, nullptr, nullptr);

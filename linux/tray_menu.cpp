@@ -482,7 +482,7 @@ GVariant* OnGetMenuProperty(GDBusConnection*, const char*, const char*, const ch
 
 const GDBusInterfaceVTable menuVTable = {OnMenuMethod, OnGetMenuProperty, nullptr, {}};
 
-} // namespace
+}   // namespace
 
 bool RegisterTrayMenu(GDBusConnection* connection)
 {

@@ -37,7 +37,7 @@ Display* trayDisplay = nullptr;
 Window rootWindow = None;
 GSource* xSource = nullptr;
 XErrorHandler previousErrorHandler = nullptr;
-Atom selectionAtom = None;    // _NET_SYSTEM_TRAY_S<screen>
+Atom selectionAtom = None;   // _NET_SYSTEM_TRAY_S<screen>
 Atom managerAtom = None;
 Atom opcodeAtom = None;
 Atom xembedInfoAtom = None;
@@ -134,13 +134,13 @@ unsigned long PixelOf(const uint8_t* argb)
 void PutPixmap(const IconPixmap& pixmap, const IconBox& box)
 {
     const int size = pixmap.size;
-    XImage* image = XCreateImage(trayDisplay, iconVisual, static_cast<unsigned>(iconDepth),
-                                 ZPixmap, 0, nullptr, static_cast<unsigned>(size),
-                                 static_cast<unsigned>(size), 32, 0);
+    XImage* image =
+        XCreateImage(trayDisplay, iconVisual, static_cast<unsigned>(iconDepth), ZPixmap, 0, nullptr,
+                     static_cast<unsigned>(size), static_cast<unsigned>(size), 32, 0);
     if (image == nullptr)
         return;
-    image->data = static_cast<char*>(std::calloc(static_cast<size_t>(image->bytes_per_line),
-                                                 static_cast<size_t>(size)));
+    image->data = static_cast<char*>(
+        std::calloc(static_cast<size_t>(image->bytes_per_line), static_cast<size_t>(size)));
     const int maskStride = (size + 7) / 8;
     std::string mask(static_cast<size_t>(maskStride * size), '\0');
     bool anyClear = false;
@@ -383,8 +383,7 @@ void OnDestroyed(Window window)
 // Back on the root window: the tray let the icon go, or died and the server kept it.
 void OnReparented(const XReparentEvent& reparent)
 {
-    if (reparent.window == icon && icon != None && reparent.parent == rootWindow &&
-        manager != None)
+    if (reparent.window == icon && icon != None && reparent.parent == rootWindow && manager != None)
         FollowTray();
 }
 
@@ -442,7 +441,7 @@ gboolean XDispatch(GSource*, GSourceFunc, gpointer)
 
 GSourceFuncs xFuncs = {XPrepare, XCheck, XDispatch, nullptr, nullptr, nullptr};
 
-} // namespace
+}   // namespace
 
 bool StartXEmbedIcon()
 {

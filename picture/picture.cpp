@@ -57,7 +57,7 @@ int32_t CappedScore(int32_t points)
     return points > GAUGE_SCORE_CAP ? GAUGE_SCORE_CAP : points;
 }
 
-} // namespace
+}   // namespace
 
 int32_t FineGauge(int32_t points)
 {

@@ -59,7 +59,8 @@ struct PaintCall {
 
 // Every composition makes exactly this many calls: 256 board cells, 4 piece dots,
 // 4 preview dots and 66 gauge pixels.
-constexpr int PAINT_CALLS = PICTURE_PIXELS + 4 + 4 + 2 * GAUGE_WIDTH * (GAUGE_BOTTOM - GAUGE_TOP + 1);
+constexpr int PAINT_CALLS =
+    PICTURE_PIXELS + 4 + 4 + 2 * GAUGE_WIDTH * (GAUGE_BOTTOM - GAUGE_TOP + 1);
 
 // The calls that paint the current game, in painting order: board pass, falling piece,
 // preview, gauges. Both the portable picture and the GDI composition replay this list,

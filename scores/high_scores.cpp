@@ -437,7 +437,7 @@ EntryScore ScoreOf(const char* entry)
     return {true, text.substr(firstNonZero)};
 }
 
-} // namespace
+}   // namespace
 
 const char* GetPlayerName(char* nameBuffer)
 {

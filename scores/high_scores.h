@@ -4,11 +4,11 @@
 #include <cstddef>
 #include <cstdint>
 
-constexpr int USER_NAME_SIZE = 100;        // login name: 99 characters and the terminator
-constexpr int SCORE_LINE_SIZE = 4096;      // one read of the score file, terminator included
-constexpr int MAX_SCORE_ENTRIES = 200;     // good entries kept in memory while sorting
-constexpr int SHOWN_SCORE_ENTRIES = 10;    // shown, and kept in the file
-constexpr int SHOWN_EDITED_ENTRIES = 3;    // edited lines named in a box of their own
+constexpr int USER_NAME_SIZE = 100;       // login name: 99 characters and the terminator
+constexpr int SCORE_LINE_SIZE = 4096;     // one read of the score file, terminator included
+constexpr int MAX_SCORE_ENTRIES = 200;    // good entries kept in memory while sorting
+constexpr int SHOWN_SCORE_ENTRIES = 10;   // shown, and kept in the file
+constexpr int SHOWN_EDITED_ENTRIES = 3;   // edited lines named in a box of their own
 // A file larger than the most entries that can be held, each a whole read, is no score
 // table but damage; it is left as it is.
 constexpr size_t MAX_SCORE_FILE_SIZE = size_t{MAX_SCORE_ENTRIES} * SCORE_LINE_SIZE;

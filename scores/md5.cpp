@@ -11,7 +11,7 @@ constexpr uint32_t INIT_B = 0xEFCDAB89;
 constexpr uint32_t INIT_C = 0x98BADCFE;
 constexpr uint32_t INIT_D = 0x10325476;
 
-constexpr int LENGTH_OFFSET = 56;    // where the bit count goes in the last block
+constexpr int LENGTH_OFFSET = 56;   // where the bit count goes in the last block
 constexpr uint8_t PAD_MARK = 0x80;
 constexpr uint32_t UPDATE_PIECE = 0x40000000;   // Md5Update counts in 32 bits
 
@@ -68,7 +68,7 @@ inline void StepI(uint32_t& a, uint32_t b, uint32_t c, uint32_t d, uint32_t x, i
     a = RotateLeft(a, s) + b;
 }
 
-} // namespace
+}   // namespace
 
 void Md5Init(Md5Context* context)
 {

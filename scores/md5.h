@@ -9,9 +9,9 @@ constexpr int MD5_DIGEST_SIZE = 16;
 constexpr int SEAL_TEXT_LENGTH = 2 * MD5_DIGEST_SIZE;
 
 struct Md5Context {
-    uint32_t state[4];                // chaining values A, B, C, D
-    uint32_t byteCount[2];            // bytes taken so far, low word first
-    uint8_t block[MD5_BLOCK_SIZE];    // holds byteCount[0] % 64 waiting bytes
+    uint32_t state[4];               // chaining values A, B, C, D
+    uint32_t byteCount[2];           // bytes taken so far, low word first
+    uint8_t block[MD5_BLOCK_SIZE];   // holds byteCount[0] % 64 waiting bytes
 };
 
 void Md5Init(Md5Context* context);

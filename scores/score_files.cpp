@@ -133,7 +133,7 @@ size_t LastSeparator(const std::string& path)
 #endif
 }
 
-} // namespace
+}   // namespace
 
 std::string FolderOf(const std::string& path)
 {

@@ -39,7 +39,7 @@ void PaintCell(HDC colourDC, HDC maskDC, int size, int x, int y, COLORREF colour
     DeleteObject(region);
 }
 
-} // namespace
+}   // namespace
 
 int PutPixel(HDC colourDC, HDC maskDC, int x, int y, uint8_t r, uint8_t g, uint8_t b)
 {
@@ -68,7 +68,8 @@ HICON ComposeTrayIconAt(int size)
     FillMaskTransparent(maskDC, size);
     PaintList list = ListPaintCalls();
     for (const PaintCall& call : list.calls)
-        PaintCell(colourDC, maskDC, size, call.x, call.y, RGB(call.colour.r, call.colour.g, call.colour.b));
+        PaintCell(colourDC, maskDC, size, call.x, call.y,
+                  RGB(call.colour.r, call.colour.g, call.colour.b));
 
     SelectObject(colourDC, oldColourBitmap);
     SelectObject(maskDC, oldMaskBitmap);

@@ -48,7 +48,7 @@ void TraceWithoutInput(const char* problem)
     TraceText(text);
 }
 
-} // namespace
+}   // namespace
 
 // The game still runs without the library: the fall timer and tray clicks need none of it.
 void InstallInputHooks()

@@ -69,7 +69,7 @@ int RunMessageLoop()
     return static_cast<int>(msg.wParam);
 }
 
-} // namespace
+}   // namespace
 
 ATOM RegisterGameClass(HINSTANCE instance)
 {

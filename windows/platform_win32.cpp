@@ -45,12 +45,12 @@ PointerOnMonitor ReadPointer()
     std::vector<MonitorRect> monitors;
     EnumDisplayMonitors(nullptr, nullptr, AddMonitor, reinterpret_cast<LPARAM>(&monitors));
     if (monitors.empty())
-        monitors.push_back(MonitorRect{0, 0, GetSystemMetrics(SM_CXSCREEN),
-                                       GetSystemMetrics(SM_CYSCREEN)});
+        monitors.push_back(
+            MonitorRect{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)});
     return LocatePointer(pointer.x, pointer.y, monitors.data(), static_cast<int>(monitors.size()));
 }
 
-} // namespace
+}   // namespace
 
 int PointerX()
 {
@@ -99,7 +99,7 @@ int ErrnoOf(DWORD error)
     }
 }
 
-} // namespace
+}   // namespace
 
 // Write-through so that the new file is on disk before the call returns; a rename
 // within one folder either happens whole or not at all.

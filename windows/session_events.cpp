@@ -17,7 +17,7 @@ void PauseWhileAway(HWND hwnd)
     RefreshTrayIcon(hwnd);
 }
 
-} // namespace
+}   // namespace
 
 // Lock and unlock arrive as WM_WTSSESSION_CHANGE only once the window has asked for them.
 void WatchSessionChanges(HWND hwnd)

@@ -77,7 +77,7 @@ int TaskbarDpi()
     return dpi;
 }
 
-} // namespace
+}   // namespace
 
 BOOL TrayAddIcon(HWND hwnd, UINT id, HICON icon, const char* tip)
 {

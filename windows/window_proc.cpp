@@ -77,7 +77,7 @@ LRESULT OnTrayNotifyMessage(WPARAM wParam, LPARAM lParam)
     return 0;
 }
 
-} // namespace
+}   // namespace
 
 LRESULT CALLBACK GameWndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
 {

@@ -121,18 +121,18 @@ void EmptyQueue()
 
 DWORD WINAPI GameThreadMain(LPVOID)
 {
-    benchGameWindow = CreateWindowA(GAME_CLASS, GAME_TITLE, WS_OVERLAPPEDWINDOW, CW_USEDEFAULT, 0,
-                                    CW_USEDEFAULT, 0, nullptr, nullptr, GetModuleHandleA(nullptr),
-                                    nullptr);
+    benchGameWindow =
+        CreateWindowA(GAME_CLASS, GAME_TITLE, WS_OVERLAPPEDWINDOW, CW_USEDEFAULT, 0, CW_USEDEFAULT,
+                      0, nullptr, nullptr, GetModuleHandleA(nullptr), nullptr);
     HHOOK keyboardHook = nullptr;
     HHOOK mouseHook = nullptr;
     HMODULE library = nullptr;
     UnsetHookEntry unsetHook = nullptr;
     if (game.place == HookPlace::GameThread) {
-        keyboardHook = SetWindowsHookExA(WH_KEYBOARD_LL, GameThreadKeyHook,
-                                         GetModuleHandleA(nullptr), 0);
-        mouseHook = SetWindowsHookExA(WH_MOUSE_LL, GameThreadMouseHook,
-                                      GetModuleHandleA(nullptr), 0);
+        keyboardHook =
+            SetWindowsHookExA(WH_KEYBOARD_LL, GameThreadKeyHook, GetModuleHandleA(nullptr), 0);
+        mouseHook =
+            SetWindowsHookExA(WH_MOUSE_LL, GameThreadMouseHook, GetModuleHandleA(nullptr), 0);
         game.hooksSet = keyboardHook != nullptr && mouseHook != nullptr;
     } else if (game.place == HookPlace::HookLibrary) {
         library = LoadLibraryA("mh.dll");
@@ -266,7 +266,8 @@ double RunCase(const Case& one, int presses)
     CloseHandle(thread);
 
     if (times.empty()) {
-        std::printf("%-28s could not run (hooks set: %s)\n", one.name, game.hooksSet ? "yes" : "no");
+        std::printf("%-28s could not run (hooks set: %s)\n", one.name,
+                    game.hooksSet ? "yes" : "no");
         return -1.0;
     }
     std::sort(times.begin(), times.end());
@@ -293,9 +294,10 @@ int RunBench(int presses, const std::string& only)
         {"hooks on the game's thread", "game", HookPlace::GameThread},
         {"mh.dll (its own thread)", "mh", HookPlace::HookLibrary},
     };
-    std::printf("SendInput of one key press while the game sleeps through landings "
-                "(2 x %lu ms), %d presses per case\n",
-                static_cast<unsigned long>(LANDING_WAIT_MS), presses);
+    std::printf(
+        "SendInput of one key press while the game sleeps through landings "
+        "(2 x %lu ms), %d presses per case\n",
+        static_cast<unsigned long>(LANDING_WAIT_MS), presses);
     std::printf("%-28s %7s %9s %10s %8s %9s\n", "case", "presses", "delivered", "median ms",
                 "p95 ms", "worst ms");
     double worst[3] = {};
@@ -312,7 +314,7 @@ int RunBench(int presses, const std::string& only)
     return failed ? 1 : 0;
 }
 
-}  // namespace
+}   // namespace
 
 int main(int argc, char** argv)
 {

@@ -200,7 +200,8 @@ RefreshTimes RefreshToHost(XDesktop& x, TrayHost& host, int presses)
         if (host.WaitForIcon([](const IconReading&) { return true; }, 2000, serial, &reading) &&
             reading.signalUs != 0) {
             times.keyToSignal.push_back(static_cast<double>(reading.signalUs - sent) / 1000.0);
-            times.signalToPicture.push_back(static_cast<double>(reading.receivedUs - reading.signalUs) / 1000.0);
+            times.signalToPicture.push_back(
+                static_cast<double>(reading.receivedUs - reading.signalUs) / 1000.0);
         }
         SleepMs(60 + i % 11);   // past the follow throttle, at irregular moments
     }
@@ -209,7 +210,8 @@ RefreshTimes RefreshToHost(XDesktop& x, TrayHost& host, int presses)
 
 void PrintFigures(const char* label, const Figures& f)
 {
-    std::printf("%s: median %.3f ms, p95 %.3f ms, worst %.3f ms\n", label, f.median, f.p95, f.worst);
+    std::printf("%s: median %.3f ms, p95 %.3f ms, worst %.3f ms\n", label, f.median, f.p95,
+                f.worst);
 }
 
 long long PeakMemoryKb(pid_t pid)
@@ -228,16 +230,18 @@ GVariant* OutsizedRequest(bool names)
     if (!names) {
         std::vector<gint32> ids(ELEMENTS, 1);
         const char* const allProperties[] = {nullptr};
-        return g_variant_new("(@ai^as)",
-                             g_variant_new_fixed_array(G_VARIANT_TYPE_INT32, ids.data(), ids.size(), sizeof(gint32)),
-                             allProperties);
+        return g_variant_new(
+            "(@ai^as)",
+            g_variant_new_fixed_array(G_VARIANT_TYPE_INT32, ids.data(), ids.size(), sizeof(gint32)),
+            allProperties);
     }
     GVariantBuilder builder;
     g_variant_builder_init(&builder, G_VARIANT_TYPE("as"));
     for (int i = 0; i < ELEMENTS; i++)
         g_variant_builder_add(&builder, "s", "label");
     const gint32 one = 1;
-    return g_variant_new("(@ai@as)", g_variant_new_fixed_array(G_VARIANT_TYPE_INT32, &one, 1, sizeof(gint32)),
+    return g_variant_new("(@ai@as)",
+                         g_variant_new_fixed_array(G_VARIANT_TYPE_INT32, &one, 1, sizeof(gint32)),
                          g_variant_builder_end(&builder));
 }
 
@@ -255,12 +259,13 @@ void OutsizedRequests(TrayHost& host, pid_t game)
         const long long got = NowUs();
         if (reply != nullptr)
             g_variant_unref(reply);
-        std::printf("request GetGroupProperties, a million %s: reply %.1f ms%s, next Get %.1f ms%s, "
-                    "peak memory %lld MB (was %lld MB)\n",
-                    names ? "property names" : "ids", static_cast<double>(replied - start) / 1000.0,
-                    reply == nullptr ? (" (failed: " + error + ")").c_str() : "",
-                    static_cast<double>(got - replied) / 1000.0,
-                    answered ? "" : " (no answer)", PeakMemoryKb(game) / 1024, before / 1024);
+        std::printf(
+            "request GetGroupProperties, a million %s: reply %.1f ms%s, next Get %.1f ms%s, "
+            "peak memory %lld MB (was %lld MB)\n",
+            names ? "property names" : "ids", static_cast<double>(replied - start) / 1000.0,
+            reply == nullptr ? (" (failed: " + error + ")").c_str() : "",
+            static_cast<double>(got - replied) / 1000.0, answered ? "" : " (no answer)",
+            PeakMemoryKb(game) / 1024, before / 1024);
     }
 }
 
@@ -268,11 +273,11 @@ void OutsizedRequests(TrayHost& host, pid_t game)
 enum Extras { FIGURES_ONLY = 0, MEMORY_AND_REFRESH = 1, OUTSIZED_REQUESTS = 2 };
 
 struct Samples {
-    std::vector<double> moving[SUBJECTS];    // round trips, keys that move the piece
-    std::vector<double> ignored[SUBJECTS];   // round trips, keys the game ignores
+    std::vector<double> moving[SUBJECTS];         // round trips, keys that move the piece
+    std::vector<double> ignored[SUBJECTS];        // round trips, keys the game ignores
     std::vector<double> cpu[MOTIONS][SUBJECTS];   // one figure per round
-    std::vector<double> launch;              // launch → first picture held, ms
-    std::vector<double> launchCpu;           // the game's CPU time until then, ms
+    std::vector<double> launch;                   // launch → first picture held, ms
+    std::vector<double> launchCpu;                // the game's CPU time until then, ms
     Memory idle, boxOpen, afterBox;
     RefreshTimes refresh;
 };
@@ -301,8 +306,10 @@ struct Bench {
         InputRoundTrips(session.Display(), WARM_PRESSES, XK_F11, XK_F12);
         SwingPointer(x, WARM_MOTION_MS);
         x.MovePointerTo(560, 384);
-        Append(&samples->moving[subject], InputRoundTrips(session.Display(), presses, XK_Left, XK_Right));
-        Append(&samples->ignored[subject], InputRoundTrips(session.Display(), presses, XK_F11, XK_F12));
+        Append(&samples->moving[subject],
+               InputRoundTrips(session.Display(), presses, XK_Left, XK_Right));
+        Append(&samples->ignored[subject],
+               InputRoundTrips(session.Display(), presses, XK_F11, XK_F12));
         for (int motion = 0; motion < MOTIONS; motion++) {
             const double before = subject != NOBODY ? ProcessCpuMs(process.Id()) : 0;
             SwingPointer(x, MOTION_MS, static_cast<Motion>(motion));
@@ -334,8 +341,8 @@ struct Bench {
         IconReading reading;
         if (!game.Start({program}, session.ProgramEnvironment()) ||
             !host.WaitForRegistrations(registered + 1, START_WAIT) ||
-            !host.WaitForIcon([](const IconReading& r) { return !r.pixmaps.empty(); }, START_WAIT, serial,
-                              &reading)) {
+            !host.WaitForIcon([](const IconReading& r) { return !r.pixmaps.empty(); }, START_WAIT,
+                              serial, &reading)) {
             std::fprintf(stderr, "linux_bench: the game did not come up\n");
             return false;
         }
@@ -391,11 +398,12 @@ void PrintInput(const char* keys, const std::vector<double>* samples)
     }
     if (f[LISTENER].median <= 0 || f[NOBODY].median <= 0)
         return;
-    std::printf("input ratio, %s: game / listener median %.2f, p95 %.2f; noise (listener again / listener) "
-                "median %.2f, p95 %.2f; listener / nobody median %.2f\n",
-                keys, f[GAME].median / f[LISTENER].median, f[GAME].p95 / f[LISTENER].p95,
-                f[LISTENER_AGAIN].median / f[LISTENER].median, f[LISTENER_AGAIN].p95 / f[LISTENER].p95,
-                f[LISTENER].median / f[NOBODY].median);
+    std::printf(
+        "input ratio, %s: game / listener median %.2f, p95 %.2f; noise (listener again / listener) "
+        "median %.2f, p95 %.2f; listener / nobody median %.2f\n",
+        keys, f[GAME].median / f[LISTENER].median, f[GAME].p95 / f[LISTENER].p95,
+        f[LISTENER_AGAIN].median / f[LISTENER].median, f[LISTENER_AGAIN].p95 / f[LISTENER].p95,
+        f[LISTENER].median / f[NOBODY].median);
 }
 
 double Median(std::vector<double> values)
@@ -406,7 +414,7 @@ double Median(std::vector<double> values)
     return values[values.size() / 2];
 }
 
-} // namespace
+}   // namespace
 
 int main(int argc, char** argv)
 {
@@ -426,15 +434,16 @@ int main(int argc, char** argv)
         return 1;
     }
     x.WarpPointerTo(560, 384);
-    std::printf("linux_bench: %s, %d presses per case, %d rounds, display %s\n", program.c_str(), presses,
-                rounds, session.Display().c_str());
+    std::printf("linux_bench: %s, %d presses per case, %d rounds, display %s\n", program.c_str(),
+                presses, rounds, session.Display().c_str());
 
     Bench bench{session, x, host, program, LISTENER_PROGRAM, presses};
     Samples samples;
     for (int round = 0; round < rounds; round++) {
         // Every other round in reverse, so that no one always goes first or follows the game.
         for (int step = 0; step < SUBJECTS; step++) {
-            const Subject subject = static_cast<Subject>(round % 2 == 0 ? step : SUBJECTS - 1 - step);
+            const Subject subject =
+                static_cast<Subject>(round % 2 == 0 ? step : SUBJECTS - 1 - step);
             const int extras = (round == 0 ? MEMORY_AND_REFRESH : FIGURES_ONLY) |
                                (round == rounds - 1 ? OUTSIZED_REQUESTS : FIGURES_ONLY);
             if (!bench.Run(subject, extras, &samples))
@@ -448,32 +457,39 @@ int main(int argc, char** argv)
     PrintInput("keys the game ignores", samples.ignored);
     for (int motion = 0; motion < MOTIONS; motion++) {
         const std::vector<double>* cpu = samples.cpu[motion];
-        std::printf("cpu with the pointer %s%s, %d s per run, median of %d runs: listener %.0f ms, "
-                    "listener again %.0f ms, game %.0f ms\n",
-                    motion == STILL ? "" : "moving ", MOTION_NAMES[motion], MOTION_MS / 1000, rounds,
-                    Median(cpu[LISTENER]), Median(cpu[LISTENER_AGAIN]), Median(cpu[GAME]));
+        std::printf(
+            "cpu with the pointer %s%s, %d s per run, median of %d runs: listener %.0f ms, "
+            "listener again %.0f ms, game %.0f ms\n",
+            motion == STILL ? "" : "moving ", MOTION_NAMES[motion], MOTION_MS / 1000, rounds,
+            Median(cpu[LISTENER]), Median(cpu[LISTENER_AGAIN]), Median(cpu[GAME]));
         if (motion != STILL)
-            std::printf("cpu ratio, pointer moving %s, per round (median, range): game / listener %s; "
-                        "noise (listener again / listener) %s\n",
-                        MOTION_NAMES[motion], RatioText(cpu[GAME], cpu[LISTENER]).c_str(),
-                        RatioText(cpu[LISTENER_AGAIN], cpu[LISTENER]).c_str());
+            std::printf(
+                "cpu ratio, pointer moving %s, per round (median, range): game / listener %s; "
+                "noise (listener again / listener) %s\n",
+                MOTION_NAMES[motion], RatioText(cpu[GAME], cpu[LISTENER]).c_str(),
+                RatioText(cpu[LISTENER_AGAIN], cpu[LISTENER]).c_str());
     }
     // What the motion adds to what each one spends with the pointer still: the game's fall
     // steps are not the motion's cost.
     std::vector<double> added[SUBJECTS];
     for (int subject : {LISTENER, GAME, LISTENER_AGAIN})
         for (size_t i = 0; i < samples.cpu[IN_BAND][subject].size(); i++)
-            added[subject].push_back(samples.cpu[IN_BAND][subject][i] - samples.cpu[STILL][subject][i]);
-    std::printf("cpu ratio, added by motion inside one band over the pointer still, per round (median, range): "
-                "game / listener %s; noise (listener again / listener) %s\n",
-                RatioText(added[GAME], added[LISTENER]).c_str(),
-                RatioText(added[LISTENER_AGAIN], added[LISTENER]).c_str());
-    std::printf("memory of the game: idle RSS %.1f MB, PSS %.1f MB; box open RSS %.1f MB, PSS %.1f MB; "
-                "after the box RSS %.1f MB, PSS %.1f MB\n",
-                samples.idle.rss, samples.idle.pss, samples.boxOpen.rss, samples.boxOpen.pss,
-                samples.afterBox.rss, samples.afterBox.pss);
+            added[subject].push_back(samples.cpu[IN_BAND][subject][i] -
+                                     samples.cpu[STILL][subject][i]);
+    std::printf(
+        "cpu ratio, added by motion inside one band over the pointer still, per round (median, "
+        "range): "
+        "game / listener %s; noise (listener again / listener) %s\n",
+        RatioText(added[GAME], added[LISTENER]).c_str(),
+        RatioText(added[LISTENER_AGAIN], added[LISTENER]).c_str());
+    std::printf(
+        "memory of the game: idle RSS %.1f MB, PSS %.1f MB; box open RSS %.1f MB, PSS %.1f MB; "
+        "after the box RSS %.1f MB, PSS %.1f MB\n",
+        samples.idle.rss, samples.idle.pss, samples.boxOpen.rss, samples.boxOpen.pss,
+        samples.afterBox.rss, samples.afterBox.pss);
     PrintFigures("launch to the panel holding the first picture", Summarise(samples.launch));
-    PrintFigures("launch, the game's CPU time until the panel held its picture", Summarise(samples.launchCpu));
+    PrintFigures("launch, the game's CPU time until the panel held its picture",
+                 Summarise(samples.launchCpu));
     PrintFigures("key to NewIcon", Summarise(samples.refresh.keyToSignal));
     PrintFigures("refresh to host holding the picture", Summarise(samples.refresh.signalToPicture));
     host.Stop();

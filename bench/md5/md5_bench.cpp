@@ -42,11 +42,11 @@ double BestTime(int rounds, Work work)
 
 void Report(const char* what, double ours, double theirs, const char* unit, double amount)
 {
-    std::printf("%-34s ours %9.2f %s   OpenSSL %9.2f %s   ratio %.3f\n", what, amount / ours,
-                unit, amount / theirs, unit, ours / theirs);
+    std::printf("%-34s ours %9.2f %s   OpenSSL %9.2f %s   ratio %.3f\n", what, amount / ours, unit,
+                amount / theirs, unit, ours / theirs);
 }
 
-} // namespace
+}   // namespace
 
 int main()
 {

@@ -62,7 +62,8 @@ double Seconds(LARGE_INTEGER from, LARGE_INTEGER to)
 {
     LARGE_INTEGER frequency;
     QueryPerformanceFrequency(&frequency);
-    return static_cast<double>(to.QuadPart - from.QuadPart) / static_cast<double>(frequency.QuadPart);
+    return static_cast<double>(to.QuadPart - from.QuadPart) /
+           static_cast<double>(frequency.QuadPart);
 }
 
 // Microseconds per call of one block of calls.
@@ -79,8 +80,8 @@ double Time(int rounds, const std::function<void(int)>& call)
 
 // The best block of each, the two taking turns, so that a busy spell of the machine
 // slows both alike.
-void TimeBoth(int rounds, const std::function<void(int)>& first, const std::function<void(int)>& second,
-              double& firstBest, double& secondBest)
+void TimeBoth(int rounds, const std::function<void(int)>& first,
+              const std::function<void(int)>& second, double& firstBest, double& secondBest)
 {
     firstBest = 1e30;
     secondBest = 1e30;
@@ -142,7 +143,7 @@ HWND CreateBenchWindow()
                            wc.hInstance, nullptr);
 }
 
-} // namespace
+}   // namespace
 
 int main()
 {
@@ -157,7 +158,8 @@ int main()
         const bool sameHere = perCellBits == IconBits(oneShot, size) && !perCellBits.empty();
         DestroyIcon(perCell);
         DestroyIcon(oneShot);
-        std::printf("same picture from both compositions at %d px: %s\n", size, sameHere ? "yes" : "NO");
+        std::printf("same picture from both compositions at %d px: %s\n", size,
+                    sameHere ? "yes" : "NO");
         same = same && sameHere;
     }
 
@@ -176,7 +178,8 @@ int main()
         composePixels, composeDib);
     std::printf("composition, per pixel (GDI regions and brushes): %8.1f us\n", composePixels);
     std::printf("composition, one-shot DIB:                        %8.1f us\n", composeDib);
-    std::printf("ratio per pixel / DIB:                            %8.2f\n", composePixels / composeDib);
+    std::printf("ratio per pixel / DIB:                            %8.2f\n",
+                composePixels / composeDib);
 
     HWND window = CreateBenchWindow();
     if (window == nullptr || !TrayAddIcon(window, TRAY_ICON_ID, nullptr, "")) {
@@ -229,7 +232,8 @@ int main()
     DestroyWindow(window);
     std::printf("refresh (compose + NIM_MODIFY), per pixel:        %8.1f us\n", refreshPixels);
     std::printf("refresh (compose + NIM_MODIFY), one-shot DIB:     %8.1f us\n", refreshDib);
-    std::printf("ratio per pixel / DIB:                            %8.2f\n", refreshPixels / refreshDib);
+    std::printf("ratio per pixel / DIB:                            %8.2f\n",
+                refreshPixels / refreshDib);
     std::printf("share of the per-pixel composition in its refresh: %6.0f %%\n",
                 100.0 * composePixels / refreshPixels);
     std::printf("lookup vs refresh, size lookup (taskbar DPI):     %8.2f us\n", sizeLookup);
