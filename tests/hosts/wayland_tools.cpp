@@ -17,60 +17,15 @@
 bool RunCommand(const std::vector<std::string>& argv, const Environment& environment, std::string* output,
                 std::string* error, Millis timeout)
 {
-    int pipeFds[2];
-    if (pipe2(pipeFds, O_CLOEXEC) != 0) {
-        *error = "no pipe";
-        return false;
-    }
-    std::vector<char*> args;
-    for (const std::string& a : argv)
-        args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-    std::vector<char*> env;
-    for (const std::string& e : environment)
-        env.push_back(const_cast<char*>(e.c_str()));
-    env.push_back(nullptr);
-    const pid_t pid = fork();
-    if (pid == 0) {
-        dup2(pipeFds[1], 1);
-        dup2(pipeFds[1], 2);
-        const int null = open("/dev/null", O_RDWR);
-        dup2(null, 0);
-        execvpe(args[0], args.data(), env.data());
-        _exit(127);
-    }
-    close(pipeFds[1]);
-    std::string text;
-    const long long deadline = NowMs() + timeout;
-    bool timedOut = false;
-    for (;;) {
-        const long long left = deadline - NowMs();
-        if (left <= 0) {
-            timedOut = true;
-            break;
-        }
-        pollfd p{pipeFds[0], POLLIN, 0};
-        if (poll(&p, 1, static_cast<int>(left)) <= 0)
-            continue;
-        char buffer[4096];
-        const ssize_t n = read(pipeFds[0], buffer, sizeof buffer);
-        if (n <= 0)
-            break;
-        text.append(buffer, static_cast<size_t>(n));
-    }
-    close(pipeFds[0]);
-    if (timedOut)
-        kill(pid, SIGKILL);
-    int status = 0;
-    waitpid(pid, &status, 0);
+    const Finished run = RunToEnd(argv, environment, timeout);
     if (output != nullptr)
-        *output = text;
-    if (timedOut) {
+        *output = run.out + run.err;
+    if (!run.ended) {
         *error = argv[0] + " did not finish";
         return false;
     }
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-        *error = argv[0] + " failed (status " + std::to_string(status) + "): " + text;
+    if (run.code != 0) {
+        *error = argv[0] + " failed (exit " + std::to_string(run.code) + "): " + run.out + run.err;
         return false;
     }
     return true;

@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/mman.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -236,4 +237,65 @@ void ChildProcess::Stop(Millis grace)
     if (reader.joinable())
         reader.join();
     pid = -1;
+}
+
+namespace {
+
+std::string ReadAll(int fd)
+{
+    std::string text;
+    lseek(fd, 0, SEEK_SET);
+    char buffer[4096];
+    ssize_t got = 0;
+    while ((got = read(fd, buffer, sizeof buffer)) > 0)
+        text.append(buffer, static_cast<size_t>(got));
+    return text;
+}
+
+std::vector<char*> NullTerminated(const std::vector<std::string>& strings)
+{
+    std::vector<char*> pointers;
+    for (const std::string& s : strings)
+        pointers.push_back(const_cast<char*>(s.c_str()));
+    pointers.push_back(nullptr);
+    return pointers;
+}
+
+} // namespace
+
+// The outputs go to memory files rather than pipes: a program that leaves a child behind
+// holding them cannot keep the wait from ending.
+Finished RunToEnd(const std::vector<std::string>& argv, const Environment& environment, Millis timeout)
+{
+    Finished result;
+    const int out = memfd_create("out", 0);
+    const int err = memfd_create("err", 0);
+    std::vector<char*> args = NullTerminated(argv);
+    std::vector<char*> env = NullTerminated(environment);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        const int null = open("/dev/null", O_RDONLY);
+        dup2(null, 0);
+        dup2(out, 1);
+        dup2(err, 2);
+        execvpe(args[0], args.data(), env.data());
+        _exit(127);
+    }
+    int status = 0;
+    const long long end = NowMs() + timeout;
+    while (!result.ended && NowMs() < end) {
+        result.ended = waitpid(pid, &status, WNOHANG) == pid;
+        if (!result.ended)
+            SleepMs(20);
+    }
+    if (!result.ended) {
+        kill(pid, SIGKILL);
+        waitpid(pid, &status, 0);
+    }
+    result.code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    result.out = ReadAll(out);
+    result.err = ReadAll(err);
+    close(out);
+    close(err);
+    return result;
 }

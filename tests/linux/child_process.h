@@ -62,6 +62,17 @@ private:
     int status = 0;
 };
 
+// A program run to its end, its two outputs kept apart.
+struct Finished {
+    bool ended = false;   // false: still running at the wait's end, and killed
+    int code = -1;        // exit status, or 128 + the signal that ended it
+    std::string out;
+    std::string err;
+};
+// Runs argv[0] (searched in PATH when it has no slash) with standard input from /dev/null,
+// waits up to `timeout` for it to end, and kills it after that.
+Finished RunToEnd(const std::vector<std::string>& argv, const Environment& environment, Millis timeout);
+
 // Milliseconds of a monotonic clock, for bounded waits.
 long long NowMs();
 // The same clock in microseconds, for the benchmarks.

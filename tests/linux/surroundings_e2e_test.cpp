@@ -1,7 +1,6 @@
 // End to end on Linux: what the program meets besides a friendly panel: requests of any
 // size on its bus objects, arguments, no display or one that goes away, a stranger holding
 // its name, a watcher that keeps refusing it, and the test bus's own socket.
-#include <sys/mman.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -259,64 +258,14 @@ TEST_F(Requests, AGroupOfClicksClicksEachItemOnce)
 
 // ---- arguments and a missing display ----
 
-struct Finished {
-    bool ended = false;
-    int code = -1;
-    std::string out;
-    std::string err;
-};
 
-std::string ReadAll(int fd)
-{
-    std::string text;
-    lseek(fd, 0, SEEK_SET);
-    char buffer[4096];
-    ssize_t got = 0;
-    while ((got = read(fd, buffer, sizeof buffer)) > 0)
-        text.append(buffer, static_cast<size_t>(got));
-    return text;
-}
 
-// Runs the program to its end with both outputs kept apart.
-Finished RunToEnd(const std::vector<std::string>& arguments, const Environment& environment, Millis timeout)
+// Runs the game to its end with both outputs kept apart.
+Finished RunGame(const std::vector<std::string>& arguments, const Environment& environment, Millis timeout)
 {
-    Finished result;
-    const int out = memfd_create("out", 0);
-    const int err = memfd_create("err", 0);
     std::vector<std::string> argv = {GameProgram()};
     argv.insert(argv.end(), arguments.begin(), arguments.end());
-    std::vector<char*> args;
-    for (std::string& a : argv)
-        args.push_back(a.data());
-    args.push_back(nullptr);
-    std::vector<char*> env;
-    for (const std::string& e : environment)
-        env.push_back(const_cast<char*>(e.c_str()));
-    env.push_back(nullptr);
-    const pid_t pid = fork();
-    if (pid == 0) {
-        dup2(out, 1);
-        dup2(err, 2);
-        execve(args[0], args.data(), env.data());
-        _exit(127);
-    }
-    int status = 0;
-    const long long end = NowMs() + timeout;
-    while (!result.ended && NowMs() < end) {
-        result.ended = waitpid(pid, &status, WNOHANG) == pid;
-        if (!result.ended)
-            SleepMs(20);
-    }
-    if (!result.ended) {
-        kill(pid, SIGKILL);
-        waitpid(pid, &status, 0);
-    }
-    result.code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    result.out = ReadAll(out);
-    result.err = ReadAll(err);
-    close(out);
-    close(err);
-    return result;
+    return RunToEnd(argv, environment, timeout);
 }
 
 struct Invocation {
@@ -350,7 +299,7 @@ TEST(Arguments, HelpAndVersionAnswerAndAnythingElseIsAUsageError)
         for (const std::string& a : i.arguments)
             shown += "'" + a + "' ";
         SCOPED_TRACE(shown);
-        const Finished run = RunToEnd(i.arguments, nowhere, EXIT_WAIT);
+        const Finished run = RunGame(i.arguments, nowhere, EXIT_WAIT);
         ASSERT_TRUE(run.ended) << "it kept running";
         EXPECT_EQ(run.code, i.code) << run.err;
         const std::string out = i.out;
@@ -368,7 +317,7 @@ TEST(Arguments, HelpAndVersionAnswerAndAnythingElseIsAUsageError)
 
 TEST(Arguments, VersionIsTheWholeLine)
 {
-    const Finished run = RunToEnd({"--version"}, EnvironmentWith({"DISPLAY"}), EXIT_WAIT);
+    const Finished run = RunGame({"--version"}, EnvironmentWith({"DISPLAY"}), EXIT_WAIT);
     EXPECT_EQ(run.out, "quadrune " QUADRUNE_VERSION "\n");
     EXPECT_EQ(run.code, 0);
 }
