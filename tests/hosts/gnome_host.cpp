@@ -172,13 +172,16 @@ public:
     }
 
     // The GTK question box, "No" and "Yes" side by side along its bottom: Yes is clicked.
+    // The overview, which the shell may still open at the end of its start-up, shows the box
+    // as a thumbnail: it is closed first, and the box's frame read once it is gone.
     std::string AnswerCloseQuestion(Millis timeout) override
     {
         const long long deadline = NowMs() + timeout;
         std::string answer, error;
         while (NowMs() < deadline) {
-            if (!Eval("const w = global.get_window_actors().map(a => a.meta_window).find(w => "
-                      "w.get_title() === 'Confirm'); if (w) { const r = w.get_frame_rect(); "
+            if (!Eval("const o = imports.ui.main.overview; if (o.visible) o.hide(); "
+                      "const w = global.get_window_actors().map(a => a.meta_window).find(w => "
+                      "w.get_title() === 'Confirm'); if (w && !o.visible) { const r = w.get_frame_rect(); "
                       "[r.x, r.y, r.width, r.height].join(' ') } else { 'none' }",
                       &answer, &error))
                 return error;
