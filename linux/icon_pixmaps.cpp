@@ -1,6 +1,8 @@
 // The tray item's pixmaps on Linux: the game's picture and the paused art as ARGB32.
 #include "linux/icon_pixmaps.h"
 
+#include <cstring>
+
 namespace {
 
 // The pixmap's bytes are sized once and written in place: a refresh packs over 5,000
@@ -18,6 +20,17 @@ void PutArgb(uint8_t* at, bool opaque, Colour colour)
 }
 
 }   // namespace
+
+// Such a host shows the largest offered at its own size: the one drawn for that size is
+// then the largest it sees, and a host that draws bigger centres it unscaled.
+bool OffersPixmapTo(const char* program, int size)
+{
+    if (program != nullptr)
+        for (const LargestPixmapHost& host : LARGEST_PIXMAP_HOSTS)
+            if (std::strcmp(host.program, program) == 0)
+                return size <= host.drawnSize;
+    return true;
+}
 
 IconPixmap PixmapOfPicture(const ScaledPicture& picture)
 {

@@ -17,6 +17,21 @@ struct IconPixmap {
 // Every size a panel commonly draws its icons at, so that none has to scale the picture
 // and blur its cells: one NewIcon costs the host about 50 KB.
 constexpr int ICON_SIZES[] = {16, 20, 22, 24, 32, 40, 44, 48, 64};
+// Hosts that take the largest pixmap offered whatever their slot, and scale it down to
+// the slot bilinearly, blending the cells: each such host's program (the executable's file
+// name of the process that reads IconPixmap) with the size it draws its icons at, and
+// where that was measured.
+struct LargestPixmapHost {
+    const char* program;
+    int drawnSize;
+    const char* measuredOn;
+};
+constexpr LargestPixmapHost LARGEST_PIXMAP_HOSTS[] = {
+    {"wrapper-2.0", 22, "XFCE panel 4.18.2 status tray, an external plugin run by the panel's wrapper (22 px)"},
+};
+// Whether `program` (null or "" when unknown) gets the pixmap of `size`: every host every
+// size, except that a host which takes the largest gets none beyond the size it draws.
+bool OffersPixmapTo(const char* program, int size);
 IconPixmap PixmapOfPicture(const ScaledPicture& picture);
 // `art` holds size x size pixels as 0xAARRGGBB words, alpha 0 or 255; `factor` enlarges
 // every pixel to a factor x factor block.

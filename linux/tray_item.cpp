@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <iterator>
 #include <map>
 #include <string>
@@ -104,7 +105,18 @@ GVariant* PixmapsVariant(const std::vector<IconPixmap>& icons)
     return g_variant_builder_end(&builder);
 }
 
-GVariant* ItemProperty(const char* name)
+// The pixmaps `program` gets of `icons`: all, or for a host that takes the largest and
+// scales it down, those up to the size it draws.
+std::vector<IconPixmap> PixmapsFor(const std::string& program, const std::vector<IconPixmap>& icons)
+{
+    std::vector<IconPixmap> offered;
+    for (const IconPixmap& icon : icons)
+        if (OffersPixmapTo(program.c_str(), icon.size))
+            offered.push_back(icon);
+    return offered;
+}
+
+GVariant* ItemProperty(const char* name, const std::string& caller)
 {
     const std::string property(name);
     if (property == "Category")
@@ -118,7 +130,7 @@ GVariant* ItemProperty(const char* name)
     if (property == "WindowId")
         return g_variant_new_int32(0);
     if (property == "IconPixmap")
-        return PixmapsVariant(shownIcons);
+        return PixmapsVariant(PixmapsFor(caller, shownIcons));
     if (property == "OverlayIconPixmap" || property == "AttentionIconPixmap")
         return PixmapsVariant({});
     if (property == "ToolTip")
@@ -132,15 +144,6 @@ GVariant* ItemProperty(const char* name)
         property == "AttentionIconName" || property == "AttentionMovieName")
         return g_variant_new_string("");
     return nullptr;
-}
-
-GVariant* OnGetItemProperty(GDBusConnection*, const char*, const char*, const char*,
-                            const char* property, GError** error, gpointer)
-{
-    GVariant* value = ItemProperty(property);
-    if (value == nullptr)
-        g_set_error(error, G_DBUS_ERROR, G_DBUS_ERROR_UNKNOWN_PROPERTY, "No property %s", property);
-    return value;
 }
 
 // The executable's file name of the process behind a bus name: the host that calls us.
@@ -177,6 +180,17 @@ std::string ProgramOf(GDBusConnection* connection, const char* sender)
     }
     known.emplace(sender, program);
     return program;
+}
+
+// Only the picture depends on who asks: the caller is looked up for it alone.
+GVariant* OnGetItemProperty(GDBusConnection* connection, const char* sender, const char*, const char*,
+                            const char* property, GError** error, gpointer)
+{
+    const std::string caller = std::strcmp(property, "IconPixmap") == 0 ? ProgramOf(connection, sender) : "";
+    GVariant* value = ItemProperty(property, caller);
+    if (value == nullptr)
+        g_set_error(error, G_DBUS_ERROR, G_DBUS_ERROR_UNKNOWN_PROPERTY, "No property %s", property);
+    return value;
 }
 
 void OnItemMethod(GDBusConnection* connection, const char* sender, const char*, const char*,

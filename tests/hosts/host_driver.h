@@ -60,6 +60,10 @@ public:
     virtual void Wheel(WheelTurn turn, int x, int y) = 0;
     // Takes the pointer off the tray, so that no hover effect is drawn on the icon.
     virtual void PointerAway() {}
+    // Moves the pointer a pixel aside and back at (x, y): motion a game that hears the
+    // pointer everywhere sees, the pointer staying on the icon. Nothing where no program
+    // hears the pointer outside its own windows.
+    virtual void NudgePointer(int, int) {}
     // Opens the host's own menu for the item at (x, y) and chooses its entry at
     // `position` (0 for the top one, counted over what the menu shows); "" once chosen,
     // else why not.

@@ -25,6 +25,8 @@ constexpr Millis NEXT_PIECE_WAIT = 20000;
 constexpr Millis EXIT_WAIT = 15000;
 constexpr Millis SCREEN_POLL = 15;
 constexpr Millis SETTLE = 500;
+// The game follows the pointer at most every 51 ms; the host shows the step soon after.
+constexpr Millis FOLLOW_SHOWS = 250;
 constexpr Millis EMPTY_TRAY_WAIT = 10000;
 
 // One host for all cases of its run: a host's start costs seconds, a game's start less.
@@ -217,6 +219,28 @@ protected:
     int IconCentreX() const { return icon.x + icon.width / 2; }
     int IconCentreY() const { return icon.y + icon.height / 2; }
 
+    // On X11 the game hears the wheel's button too, as any pointer event, and steps the
+    // piece one column toward the pointer's band: a notch's own step shows only where that
+    // step has nothing left to do. The pointer is nudged on the icon until the piece stands
+    // still; false when it does not within the wait.
+    bool PieceAtPointer(TrayPicture* cells)
+    {
+        int last = -2;
+        int still = 0;
+        const long long end = NowMs() + NEXT_PIECE_WAIT;
+        while (NowMs() < end) {
+            host->NudgePointer(IconCentreX(), IconCentreY());
+            SleepMs(FOLLOW_SHOWS);
+            *cells = CellsOf(Screen(), icon);
+            const int left = PieceLeft(*cells);
+            still = left >= 0 && left == last ? still + 1 : 0;
+            last = left;
+            if (still >= 2)
+                return true;
+        }
+        return false;
+    }
+
     static std::string Tail(const std::vector<std::string>& lines)
     {
         std::string text;
@@ -331,43 +355,40 @@ TEST_P(HostsTest, EveryCellIsASolidBlock)
 TEST_P(HostsTest, WheelMovesOneColumn)
 {
     ASSERT_NO_FATAL_FAILURE(LaunchAndShowGame());
-    // On X11 the game also follows the pointer to the tray's band: let it arrive first.
-    host->Wheel(WheelTurn::Up, IconCentreX(), IconCentreY());
-    SleepMs(1500);
+    // The piece steps toward the pointer's band from wherever it stands: a notch next to
+    // a wall could not move the piece both ways.
+    const int band = IconCentreX() * 10 / Screen().width;
+    ASSERT_TRUE(band >= 2 && band <= 7) << "the icon at x " << IconCentreX() << " aims at column " << band
+                                        << ", next to the well's wall";
     struct Notch {
         WheelTurn turn;
         const char* name;
         int step;
     };
-    std::vector<Notch> notches = {{WheelTurn::Up, "up", -1},
-                                  {WheelTurn::Down, "down", 1},
-                                  {WheelTurn::Left, "left", -1},
-                                  {WheelTurn::Right, "right", 1}};
-    // Each notch away from the wall the piece stands at, and back.
-    TrayPicture start;
-    ASSERT_TRUE(WaitForCells([](const TrayPicture& c) { return PieceLeft(c) >= 0; }, NEXT_PIECE_WAIT, &start));
-    if (PieceLeft(start) < 5) {
-        std::swap(notches[0], notches[1]);
-        std::swap(notches[2], notches[3]);
-    }
+    const Notch notches[] = {{WheelTurn::Up, "up", -1},
+                             {WheelTurn::Down, "down", 1},
+                             {WheelTurn::Left, "left", -1},
+                             {WheelTurn::Right, "right", 1}};
     for (const Notch& notch : notches) {
         SCOPED_TRACE(std::string("wheel ") + notch.name);
         // A new piece coming in mid-notch spoils the reading: try again with the next one.
         bool measured = false;
         int step = 0;
-        TrayPicture now;
+        TrayPicture was, now;
         for (int attempt = 0; attempt < 3 && !measured; attempt++) {
-            TrayPicture was;
-            ASSERT_TRUE(WaitForCells([](const TrayPicture& c) { return PieceLeft(c) >= 0; }, NEXT_PIECE_WAIT, &was))
-                << CellsText(was);
+            ASSERT_TRUE(PieceAtPointer(&was)) << "the piece never stood still under the pointer:\n"
+                                              << CellsText(was);
             const int left = PieceLeft(was), bottom = PieceBottom(was);
             host->Wheel(notch.turn, IconCentreX(), IconCentreY());
-            const bool moved = WaitForCells([&](const TrayPicture& c) { return PieceLeft(c) != left; }, AT_ONCE, &now);
+            WaitForCells([&](const TrayPicture& c) { return PieceLeft(c) != left; }, AT_ONCE, &now);
+            // A second step, had the notch made one, shows by now.
+            SleepMs(SETTLE);
+            now = CellsOf(Screen(), icon);
             step = PieceLeft(now) - left;
-            measured = !moved || PieceBottom(now) >= bottom;
+            measured = PieceLeft(now) >= 0 && PieceBottom(now) >= bottom;
         }
         ASSERT_TRUE(measured) << "a new piece came in at every try";
-        EXPECT_EQ(step, notch.step) << CellsText(now);
+        EXPECT_EQ(step, notch.step) << "before:\n" << CellsText(was) << "after:\n" << CellsText(now);
     }
 }
 

@@ -275,6 +275,13 @@ void X11HostDriver::PointerAway()
     PointTo(SCREEN_WIDTH / 2, 8);
 }
 
+void X11HostDriver::NudgePointer(int x, int y)
+{
+    PointTo(x, y);
+    input.MovePointerBy(1, 0);
+    input.MovePointerBy(-1, 0);
+}
+
 void X11HostDriver::Click(HostButton button, int x, int y)
 {
     PointTo(x, y);

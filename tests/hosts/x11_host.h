@@ -25,6 +25,7 @@ public:
     void Click(HostButton button, int x, int y) override;
     void Wheel(WheelTurn turn, int x, int y) override;
     void PointerAway() override;
+    void NudgePointer(int x, int y) override;
     std::string ChooseMenuEntry(int x, int y, int position) override;
     std::string AnswerCloseQuestion(Millis timeout) override;
 

@@ -20,8 +20,9 @@ ScreenRect BottomStrip()
 const std::vector<std::string> QT_ON_X = {"QT_QPA_PLATFORM=xcb", "QT_ACCESSIBILITY=0"};
 
 // ---- LXQt ----
-// One panel of one plugin, the status notifier, its icons at 24 px; needs no window
-// manager.
+// One panel of one plugin, the status notifier, its icons at 24 px, 64 px wide and
+// centred (the pointer on the icon then aims at a middle column of the well); needs no
+// window manager.
 class LxqtPanel : public X11HostDriver {
 public:
     std::string Name() const override { return "lxqt-panel"; }
@@ -33,7 +34,8 @@ protected:
     {
         if (!WriteConfigFile("lxqt/panel.conf",
                            "[General]\n__userfile__=true\npanels=panel1\n\n"
-                           "[panel1]\nplugins=statusnotifier\nposition=Bottom\ndesktop=0\npanelSize=32\niconSize=24\n\n"
+                           "[panel1]\nplugins=statusnotifier\nposition=Bottom\ndesktop=0\npanelSize=32\niconSize=24\n"
+                           "width=64\nwidth-percent=false\nalignment=0\n\n"
                            "[statusnotifier]\ntype=statusnotifier\n"))
             return "cannot write the panel's configuration";
         std::vector<std::string> environment = QT_ON_X;
@@ -47,40 +49,63 @@ const std::vector<std::string> GTK_ON_X = {"XDG_DATA_DIRS=/usr/local/share:/usr/
                                            "GSETTINGS_BACKEND=memory"};
 
 // ---- MATE ----
-// The default layout: a top panel whose notification area sits left of the clock. Its
-// applets are bus-activated, so the bus learns their services; the area searched ends
-// before the clock, whose minutes change.
+// One top panel only as wide as its one applet, the notification area, centred (the
+// pointer on the icon then aims at a middle column of the well). The layout is read from
+// GSettings' key file, since the default layout puts the area at the right edge. Its
+// applets are bus-activated, so the bus learns their service.
+constexpr char MATE_LAYOUT[] = R"([org/mate/panel/general]
+object-id-list=['notification-area']
+toplevel-id-list=['top']
+
+[org/mate/panel/toplevels/top]
+orientation='top'
+size=24
+expand=false
+x-centered=true
+
+[org/mate/panel/objects/notification-area]
+object-type='applet'
+applet-iid='NotificationAreaAppletFactory::NotificationArea'
+toplevel-id='top'
+position=0
+locked=true
+)";
+
+const std::vector<std::string> MATE_ON_X = {"XDG_DATA_DIRS=/usr/local/share:/usr/share", "GDK_BACKEND=x11",
+                                            "GSETTINGS_BACKEND=keyfile"};
+
 class MatePanel : public X11HostDriver {
 public:
     std::string Name() const override { return "mate-panel"; }
-    ScreenRect TrayArea() const override { return ScreenRect{400, 0, 495, 25}; }
+    ScreenRect TrayArea() const override { return ScreenRect{0, 0, SCREEN_WIDTH, 25}; }
 
 protected:
     std::string Package() const override { return "mate-panel"; }
     std::string Launch() override
     {
-        const std::string services = "/usr/share/dbus-1/services/org.mate.panel.applet.";
-        const std::string fault = AddBusServices({services + "NotificationAreaAppletFactory.service",
-                                                  services + "ClockAppletFactory.service",
-                                                  services + "WnckletFactory.service"},
-                                                 GTK_ON_X);
+        if (!WriteConfigFile("glib-2.0/settings/keyfile", MATE_LAYOUT))
+            return "cannot write the panel's layout";
+        const std::string fault = AddBusServices(
+            {"/usr/share/dbus-1/services/org.mate.panel.applet.NotificationAreaAppletFactory.service"}, MATE_ON_X);
         if (!fault.empty())
             return fault;
-        return StartProgram({"mate-panel"}, GTK_ON_X);
+        return StartProgram({"mate-panel"}, MATE_ON_X);
     }
 };
 
 // ---- XFCE ----
-// xfconfd holds the settings; one bottom panel with the status tray plugin alone, and
-// no window manager to wait for.
+// xfconfd holds the settings; one bottom panel with the status tray plugin alone, as
+// short as its items and centred (the pointer on the icon then aims at a middle column of
+// the well), and no window manager to wait for.
 constexpr char XFCE_PANEL_XML[] = R"(<?xml version="1.0" encoding="UTF-8"?>
 <channel name="xfce4-panel" version="1.0">
   <property name="configver" type="int" value="2"/>
   <property name="panels" type="array">
     <value type="int" value="1"/>
     <property name="panel-1" type="empty">
-      <property name="position" type="string" value="p=8;x=512;y=752"/>
-      <property name="length" type="uint" value="100"/>
+      <property name="position" type="string" value="p=10;x=512;y=752"/>
+      <property name="length" type="uint" value="1"/>
+      <property name="length-adjust" type="bool" value="true"/>
       <property name="position-locked" type="bool" value="true"/>
       <property name="size" type="uint" value="32"/>
       <property name="plugin-ids" type="array">

@@ -7,6 +7,7 @@
 
 #include <X11/keysym.h>
 
+#include <algorithm>
 #include <climits>
 #include <fstream>
 #include <iterator>
@@ -103,6 +104,11 @@ TEST(DesktopRules, EveryHostsWheelMovesTheSameWay)
         {"gnome-shell", -1, "horizontal", -1},
         {"waybar", -1, "vertical", -1},
         {"waybar", 1, "horizontal", 1},
+        // XFCE's status tray: negative is up, yet positive is left.
+        {"wrapper-2.0", -1, "vertical", -1},   // up
+        {"wrapper-2.0", 1, "vertical", 1},     // down
+        {"wrapper-2.0", 1, "horizontal", -1},  // left
+        {"wrapper-2.0", -1, "Horizontal", 1},  // right
         {"an-unknown-panel", 120, "vertical", -1},
         {"an-unknown-panel", -1, "vertical", 1},
         {"", 1, "vertical", -1},
@@ -261,6 +267,34 @@ TEST(DesktopRules, TrayIconButtonsDoWhatTheItemsClicksDo)
         const IconButtonAction action = ActionOfIconButton(c.button);
         EXPECT_EQ(action.click, c.click);
         EXPECT_EQ(action.columns, c.columns);
+    }
+}
+
+// A host that takes the largest pixmap gets none larger than it draws, so that it shows
+// the one made for its size; every other host (or an unknown caller) gets every size.
+TEST(DesktopRules, AHostThatTakesTheLargestGetsNoneBeyondItsSize)
+{
+    struct OfferCase {
+        const char* program;
+        int size;
+        bool offered;
+    };
+    const OfferCase cases[] = {
+        {"wrapper-2.0", 16, true},   {"wrapper-2.0", 22, true},   {"wrapper-2.0", 24, false},
+        {"wrapper-2.0", 64, false},  {"lxqt-panel", 64, true},    {"plasmashell", 24, true},
+        {"", 64, true},              {nullptr, 64, true},
+        // The program's file name as a whole: no prefix of it counts.
+        {"wrapper-2.0-x", 64, true},
+    };
+    for (const OfferCase& c : cases) {
+        SCOPED_TRACE(std::string(c.program != nullptr ? c.program : "(none)") + " " + std::to_string(c.size));
+        EXPECT_EQ(OffersPixmapTo(c.program, c.size), c.offered);
+    }
+    // Each such host draws a size the item offers: it then shows that one unscaled.
+    for (const LargestPixmapHost& host : LARGEST_PIXMAP_HOSTS) {
+        SCOPED_TRACE(host.program);
+        EXPECT_NE(std::find(std::begin(ICON_SIZES), std::end(ICON_SIZES), host.drawnSize), std::end(ICON_SIZES));
+        EXPECT_NE(std::string(host.measuredOn), "");
     }
 }
 
