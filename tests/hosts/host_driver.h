@@ -64,6 +64,9 @@ public:
     // pointer everywhere sees, the pointer staying on the icon. Nothing where no program
     // hears the pointer outside its own windows.
     virtual void NudgePointer(int, int) {}
+    // Whether the game on this host hears the pointer outside its icon (X11 does; a
+    // Wayland session does not), and so follows it with the piece.
+    virtual bool GameHearsPointer() const { return false; }
     // Opens the host's own menu for the item at (x, y) and chooses its entry at
     // `position` (0 for the top one, counted over what the menu shows); "" once chosen,
     // else why not.

@@ -355,11 +355,12 @@ TEST_P(HostsTest, EveryCellIsASolidBlock)
 TEST_P(HostsTest, WheelMovesOneColumn)
 {
     ASSERT_NO_FATAL_FAILURE(LaunchAndShowGame());
-    // The piece steps toward the pointer's band from wherever it stands: a notch next to
-    // a wall could not move the piece both ways.
+    // Where the game follows the pointer, the piece stands at the pointer's band before
+    // each notch: a band next to a wall could not let it move both ways.
     const int band = IconCentreX() * 10 / Screen().width;
-    ASSERT_TRUE(band >= 2 && band <= 7) << "the icon at x " << IconCentreX() << " aims at column " << band
-                                        << ", next to the well's wall";
+    if (host->GameHearsPointer())
+        ASSERT_TRUE(band >= 2 && band <= 7) << "the icon at x " << IconCentreX() << " aims at column " << band
+                                            << ", next to the well's wall";
     struct Notch {
         WheelTurn turn;
         const char* name;

@@ -26,6 +26,7 @@ public:
     void Wheel(WheelTurn turn, int x, int y) override;
     void PointerAway() override;
     void NudgePointer(int x, int y) override;
+    bool GameHearsPointer() const override { return true; }
     std::string ChooseMenuEntry(int x, int y, int position) override;
     std::string AnswerCloseQuestion(Millis timeout) override;
 
