@@ -27,6 +27,8 @@ constexpr Millis SCREEN_POLL = 15;
 constexpr Millis SETTLE = 500;
 // The game follows the pointer at most every 51 ms; the host shows the step soon after.
 constexpr Millis FOLLOW_SHOWS = 250;
+// Longer than GTK's default double-click time of 400 ms.
+constexpr Millis DOUBLE_CLICK_PASSES = 600;
 constexpr Millis EMPTY_TRAY_WAIT = 10000;
 
 // One host for all cases of its run: a host's start costs seconds, a game's start less.
@@ -400,6 +402,9 @@ TEST_P(HostsTest, LeftClickPausesAndResumes)
     TrayPicture cells;
     host->Click(HostButton::Left, IconCentreX(), IconCentreY());
     EXPECT_TRUE(WaitForCells(ShowsPause, AT_ONCE, &cells)) << "not paused:\n" << CellsText(cells);
+    // Two separate clicks, as a person gives them: within GTK's double-click time the
+    // second is a double click, and on Waybar the game then stayed paused.
+    SleepMs(DOUBLE_CLICK_PASSES);
     host->Click(HostButton::Left, IconCentreX(), IconCentreY());
     EXPECT_TRUE(WaitForCells(ShowsGame, AT_ONCE, &cells)) << "not resumed:\n" << CellsText(cells);
 }
