@@ -27,7 +27,8 @@ struct LargestPixmapHost {
     const char* measuredOn;
 };
 constexpr LargestPixmapHost LARGEST_PIXMAP_HOSTS[] = {
-    {"wrapper-2.0", 22, "XFCE panel 4.18.2 status tray, an external plugin run by the panel's wrapper (22 px)"},
+    {"wrapper-2.0", 22,
+     "XFCE panel 4.18.2 status tray, an external plugin run by the panel's wrapper (22 px)"},
 };
 // Whether `program` (null or "" when unknown) gets the pixmap of `size`: every host every
 // size, except that a host which takes the largest gets none beyond the size it draws.

@@ -58,7 +58,7 @@ const ScrollConvention* ConventionOf(const char* program)
     return nullptr;
 }
 
-} // namespace
+}   // namespace
 
 bool PositiveScrollIsUp(const char* program)
 {
@@ -80,7 +80,8 @@ int HostScrollColumns(const char* program, int delta, const char* orientation)
     if (notches == 0)
         return 0;
     const bool horizontal = strcasecmp(orientation, "horizontal") == 0;
-    const bool positiveIsLeftward = horizontal ? PositiveScrollIsLeft(program) : PositiveScrollIsUp(program);
+    const bool positiveIsLeftward =
+        horizontal ? PositiveScrollIsLeft(program) : PositiveScrollIsUp(program);
     return positiveIsLeftward ? -notches : notches;
 }
 

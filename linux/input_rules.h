@@ -32,10 +32,11 @@ constexpr ScrollConvention SCROLL_CONVENTIONS[] = {
     {"lxqt-panel", true, true, "LXQt panel 1.2.1 (+120 up and left)"},
     {"notification-area-applet", true, true, "MATE panel 1.27 notification area (+1 up and left)"},
     {"mate-panel", true, true, "MATE panel 1.27, the applet in process (+1 up and left)"},
-    {"gnome-shell", false, false, "GNOME Shell 43 with the AppIndicator extension 46 (-1 up and left)"},
+    {"gnome-shell", false, false,
+     "GNOME Shell 43 with the AppIndicator extension 46 (-1 up and left)"},
     {"waybar", false, false, "Waybar 0.9.17 on sway 1.7 (positive down and right)"},
     {"wrapper-2.0", false, true,
-     "XFCE panel 4.18.2 status tray, an external plugin run by the panel's wrapper (-1 up, +1 left)"},
+     "XFCE panel 4.18.2 status tray, in the panel's plugin wrapper (-1 up, +1 left)"},
 };
 // Whether `program`'s positive delta means up; a host not in the table (or null) follows
 // most measured hosts: positive is up.

@@ -183,10 +183,11 @@ std::string ProgramOf(GDBusConnection* connection, const char* sender)
 }
 
 // Only the picture depends on who asks: the caller is looked up for it alone.
-GVariant* OnGetItemProperty(GDBusConnection* connection, const char* sender, const char*, const char*,
-                            const char* property, GError** error, gpointer)
+GVariant* OnGetItemProperty(GDBusConnection* connection, const char* sender, const char*,
+                            const char*, const char* property, GError** error, gpointer)
 {
-    const std::string caller = std::strcmp(property, "IconPixmap") == 0 ? ProgramOf(connection, sender) : "";
+    const std::string caller =
+        std::strcmp(property, "IconPixmap") == 0 ? ProgramOf(connection, sender) : "";
     GVariant* value = ItemProperty(property, caller);
     if (value == nullptr)
         g_set_error(error, G_DBUS_ERROR, G_DBUS_ERROR_UNKNOWN_PROPERTY, "No property %s", property);
