@@ -172,29 +172,36 @@ public:
     }
 
     // The GTK question box, "No" and "Yes" side by side along its bottom: Yes is clicked.
-    // The overview, which the shell may still open at the end of its start-up, shows the box
-    // as a thumbnail: it is closed first, and the box's frame read once it is gone.
+    // The shell may open its overview around the box's arrival (it shows the box there as a
+    // thumbnail): the overview is closed first, the box's frame read once it is gone, and Yes
+    // clicked again while the box stays, as a person would when a click lands on the overview.
     std::string AnswerCloseQuestion(Millis timeout) override
     {
         const long long deadline = NowMs() + timeout;
         std::string answer, error;
+        bool clicked = false;
         while (NowMs() < deadline) {
             if (!Eval("const o = imports.ui.main.overview; if (o.visible) o.hide(); "
                       "const w = global.get_window_actors().map(a => a.meta_window).find(w => "
-                      "w.get_title() === 'Confirm'); if (w && !o.visible) { const r = w.get_frame_rect(); "
-                      "[r.x, r.y, r.width, r.height].join(' ') } else { 'none' }",
+                      "w.get_title() === 'Confirm'); if (!w) { 'gone' } else if (o.visible || "
+                      "o.animationInProgress) { 'none' } else { const r = w.get_frame_rect(); "
+                      "[r.x, r.y, r.width, r.height].join(' ') }",
                       &answer, &error))
                 return error;
+            if (answer == "gone" && clicked)
+                return "";
             ScreenRect frame;
             if (sscanf(answer.c_str(), "%d %d %d %d", &frame.x, &frame.y, &frame.width, &frame.height) == 4) {
                 SleepMs(300);
                 MoveTo(frame.x + frame.width * 3 / 4, frame.y + frame.height - 18);
                 Press(HostButton::Left, 1);
-                return "";
+                clicked = true;
+                SleepMs(500);
+                continue;
             }
             SleepMs(200);
         }
-        return "no window titled \"Confirm\"";
+        return clicked ? "the question stayed open after Yes was clicked" : "no window titled \"Confirm\"";
     }
 
 private:

@@ -360,9 +360,10 @@ TEST_P(HostsTest, WheelMovesOneColumn)
     // Where the game follows the pointer, the piece stands at the pointer's band before
     // each notch: a band next to a wall could not let it move both ways.
     const int band = IconCentreX() * 10 / Screen().width;
-    if (host->GameHearsPointer())
+    if (host->GameHearsPointer()) {
         ASSERT_TRUE(band >= 2 && band <= 7) << "the icon at x " << IconCentreX() << " aims at column " << band
                                             << ", next to the well's wall";
+    }
     struct Notch {
         WheelTurn turn;
         const char* name;
