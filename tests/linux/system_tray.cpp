@@ -150,21 +150,6 @@ bool TrayScreen::TrayOwned()
 
 namespace {
 
-void CollectAll(::Display* display, Window parent, std::vector<Window>& all)
-{
-    Window root, ignored;
-    Window* children = nullptr;
-    unsigned count = 0;
-    if (!XQueryTree(display, parent, &root, &ignored, &children, &count))
-        return;
-    for (unsigned i = 0; i < count; i++) {
-        all.push_back(children[i]);
-        CollectAll(display, children[i], all);
-    }
-    if (children != nullptr)
-        XFree(children);
-}
-
 bool HasProperty(::Display* display, Window window, const char* name)
 {
     Atom type = None;
@@ -222,9 +207,10 @@ int TrayScreen::DepthOf(XWindow window)
 XWindow TrayScreen::FindIcon()
 {
     XSync(connection, False);
-    std::vector<Window> all;
-    CollectAll(connection, DefaultRootWindow(connection), all);
-    for (Window window : all) {
+    std::vector<XWindow> all;
+    // Trays nest the icon a few windows deep (a socket, a frame); any depth a tray uses.
+    CollectWindows(connection, DefaultRootWindow(connection), all, 64);
+    for (XWindow window : all) {
         const std::vector<std::string> names = ClassOf(window);
         if (names.size() == 2 && names[1] == "Quadrune" && HasProperty(connection, window, "_XEMBED_INFO"))
             return window;

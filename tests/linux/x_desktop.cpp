@@ -16,21 +16,6 @@ int IgnoreErrors(::Display*, XErrorEvent*)
     return 0;
 }
 
-void CollectWindows(::Display* display, Window parent, std::vector<XWindow>& all, int depth)
-{
-    Window root, ignored;
-    Window* children = nullptr;
-    unsigned count = 0;
-    if (!XQueryTree(display, parent, &root, &ignored, &children, &count))
-        return;
-    for (unsigned i = 0; i < count; i++) {
-        all.push_back(children[i]);
-        if (depth > 0)
-            CollectWindows(display, children[i], all, depth - 1);
-    }
-    if (children != nullptr)
-        XFree(children);
-}
 
 } // namespace
 
@@ -287,4 +272,20 @@ bool XDesktop::CanGrabKeyboardAndPointer(XWindow window)
     bool grabbed = GrabKeyboardAndPointer(window);
     Ungrab();
     return grabbed;
+}
+
+void CollectWindows(::Display* display, Window parent, std::vector<XWindow>& all, int depth)
+{
+    Window root, ignored;
+    Window* children = nullptr;
+    unsigned count = 0;
+    if (!XQueryTree(display, parent, &root, &ignored, &children, &count))
+        return;
+    for (unsigned i = 0; i < count; i++) {
+        all.push_back(children[i]);
+        if (depth > 0)
+            CollectWindows(display, children[i], all, depth - 1);
+    }
+    if (children != nullptr)
+        XFree(children);
 }

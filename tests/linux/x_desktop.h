@@ -11,6 +11,10 @@
 struct _XDisplay;
 using XWindow = unsigned long;
 
+// Appends the windows below `parent` to `all`, parents before their children, down to
+// `depth` levels below the first.
+void CollectWindows(_XDisplay* display, XWindow parent, std::vector<XWindow>& all, int depth);
+
 class XDesktop {
 public:
     XDesktop() = default;
