@@ -28,6 +28,8 @@ struct OpenBox {
 };
 
 constexpr char GTK_LIBRARY[] = "libgtk-3.so.0";
+// The menu entry's icon, as the package installs it in the hicolor theme.
+constexpr char APP_ICON_NAME[] = "quadrune";
 
 // The GTK functions the boxes call. The macros that cast to a widget class call GTK
 // too, so the casts here are plain ones.
@@ -44,6 +46,7 @@ struct GtkCalls {
     decltype(&gtk_widget_show_all) showAll;
     decltype(&gtk_widget_get_window) widgetWindow;
     decltype(&gtk_widget_destroy) destroy;
+    decltype(&gtk_window_set_default_icon_name) setDefaultIconName;
 #ifdef GDK_WINDOWING_X11
     decltype(&gdk_x11_window_get_type) x11WindowType;
     decltype(&gdk_x11_get_server_time) serverTime;
@@ -89,10 +92,15 @@ bool LoadGtk()
         Resolve(library, "gdk_x11_window_get_type", &gtk.x11WindowType) &&
         Resolve(library, "gdk_x11_get_server_time", &gtk.serverTime) &&
 #endif
+        Resolve(library, "gtk_window_set_default_icon_name", &gtk.setDefaultIconName) &&
         Resolve(library, "gtk_widget_destroy", &gtk.destroy);
     // Without a display GTK cannot start; the game then goes on without boxes, as before.
     if (!resolved || gtk.initCheck(nullptr, nullptr) == FALSE)
         return false;
+    // The boxes carry the game's icon, as installed in the icon theme: window managers that
+    // do not match a window to its menu entry draw the window's own icon in its title bar
+    // and task switcher (KWin on X11 shows a generic one otherwise).
+    gtk.setDefaultIconName(APP_ICON_NAME);
     // GDK puts its own handler in place as it opens the display.
     WatchDisplayLoss();
     return true;

@@ -48,13 +48,19 @@ int AnswerNameHeld(GDBusConnection* connection, const char* name);
 // watcher whenever one appears. Call with busContext as the thread's default context.
 bool StartTrayItem(GDBusConnection* connection);
 void StopTrayItem();
-// One notice, on standard error (after "quadrune: ") and, where the desktop has a
-// notification service, as a notification.
-void TellUser(const char* text);
 bool RegisterTrayMenu(GDBusConnection* connection);
 void UnregisterTrayMenu();
 // Shows "Pause" or "Resume" as the game now stands.
 void SyncMenuLabel();
+
+// ---- notices (notices.cpp) ----
+// One notice, on standard error (after "quadrune: ") and, where the desktop has a
+// notification service, as a notification that replaces the last one the game showed
+// there, of this start or an earlier one.
+void TellUser(const char* text);
+// Notifications go over the item's connection while it is on the bus.
+void StartNotices(GDBusConnection* connection);
+void StopNotices();
 
 // ---- starting at login (autostart.cpp) ----
 // Whether the session would start the game at login: a file at the entry's name, read

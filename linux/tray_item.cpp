@@ -25,10 +25,6 @@ constexpr char ITEM_INTERFACE[] = "org.kde.StatusNotifierItem";
 constexpr char MENU_PATH[] = "/MenuBar";
 constexpr char WATCHER_NAME[] = "org.kde.StatusNotifierWatcher";
 constexpr char WATCHER_PATH[] = "/StatusNotifierWatcher";
-constexpr char NOTIFY_NAME[] = "org.freedesktop.Notifications";
-constexpr char NOTIFY_PATH[] = "/org/freedesktop/Notifications";
-
-constexpr gint32 NOTICE_EXPIRES_MS = 10000;
 
 constexpr char NO_TRAY_NOTICE[] =
     "this desktop shows no tray icons (nothing owns org.kde.StatusNotifierWatcher "
@@ -349,6 +345,7 @@ bool StartTrayItem(GDBusConnection* connection)
     if (!RegisterTrayMenu(connection))
         return false;
     itemConnection = connection;
+    StartNotices(connection);
     StartXEmbedIcon();
     watcherWatch =
         g_bus_watch_name_on_connection(connection, WATCHER_NAME, G_BUS_NAME_WATCHER_FLAGS_NONE,
@@ -373,29 +370,8 @@ void StopTrayItem()
         g_variant_unref(reply);
     g_dbus_connection_flush_sync(itemConnection, nullptr, nullptr);
     g_dbus_node_info_unref(itemInfo);
+    StopNotices();
     itemConnection = nullptr;
-}
-
-void TellUser(const char* text)
-{
-    std::fprintf(stderr, "quadrune: %s\n", text);
-    if (itemConnection == nullptr)
-        return;
-    std::string body(text);
-    if (!body.empty())
-        body[0] = static_cast<char>(g_ascii_toupper(body[0]));
-    const char* const noActions[] = {nullptr};
-    // Transient and expiring: a notice of each start would otherwise stay in the server's
-    // list. Replacing the last start's notice would need its id kept across starts; the
-    // protocol's replaces_id only holds within one connection's run.
-    GVariantBuilder hints;
-    g_variant_builder_init(&hints, G_VARIANT_TYPE("a{sv}"));
-    g_variant_builder_add(&hints, "{sv}", "transient", g_variant_new_boolean(TRUE));
-    // No reply is awaited: without a notification service the call simply fails.
-    g_dbus_connection_call(itemConnection, NOTIFY_NAME, NOTIFY_PATH, NOTIFY_NAME, "Notify",
-                           g_variant_new("(susss^asa{sv}i)", "Quadrune", 0u, "", "Quadrune",
-                                         body.c_str(), noActions, &hints, NOTICE_EXPIRES_MS),
-                           nullptr, G_DBUS_CALL_FLAGS_NONE, -1, nullptr, nullptr, nullptr);
 }
 
 // Hosts fetch the picture after NewIcon; a signal for an unchanged picture would only

@@ -1,5 +1,9 @@
-// Where the Linux program keeps the player's files: the score file and the login entry.
+// Where the Linux program keeps the player's files: the score file, the login entry and the
+// record of the last notice.
 #include "linux/user_files.h"
+
+#include <cerrno>
+#include <cstdlib>
 
 // Relative paths in XDG variables are to be ignored, as the XDG base directory rules say.
 std::string ScoreFolder(const char* xdgDataHome, const char* home)
@@ -28,4 +32,32 @@ std::string AutostartEntryText()
            "Icon=quadrune\n"
            "Terminal=false\n"
            "StartupNotify=false\n";
+}
+
+std::string NoticeRecordPath(const char* xdgRuntimeDir)
+{
+    if (xdgRuntimeDir == nullptr || xdgRuntimeDir[0] != '/')
+        return "";
+    return std::string(xdgRuntimeDir) + "/" + NOTICE_RECORD;
+}
+
+std::string NoticeRecordText(const std::string& server, uint32_t id)
+{
+    return server + " " + std::to_string(id) + "\n";
+}
+
+uint32_t RecordedNotice(const std::string& recordText, const std::string& server)
+{
+    const std::string prefix = server + " ";
+    if (server.empty() || recordText.compare(0, prefix.size(), prefix) != 0)
+        return 0;
+    const std::string number = recordText.substr(prefix.size());
+    if (number.empty() || number[0] < '0' || number[0] > '9')
+        return 0;
+    char* end = nullptr;
+    errno = 0;
+    const unsigned long long id = std::strtoull(number.c_str(), &end, 10);
+    if (errno != 0 || id > UINT32_MAX || (*end != '\0' && *end != '\n'))
+        return 0;
+    return static_cast<uint32_t>(id);
 }

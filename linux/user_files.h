@@ -1,7 +1,8 @@
-// Where the Linux program keeps the player's files: the score file and the login entry. No
-// X, GTK or GLib types, so tests run it as is.
+// Where the Linux program keeps the player's files: the score file, the login entry and the
+// record of the last notice. No X, GTK or GLib types, so tests run it as is.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 // The folder of the score file: $XDG_DATA_HOME/quadrune when that is an absolute path,
@@ -17,3 +18,18 @@ std::string AutostartFolder(const char* xdgConfigHome, const char* home);
 // The entry's whole text: the program by its name on PATH, with the menu entry's name and
 // icon.
 std::string AutostartEntryText();
+
+// ---- the last notice ----
+// A notification server's ids hold only while that server runs, and another program's
+// notice may get an id once ours has gone. The last notice's id is therefore kept with the
+// server's unique bus name (never given twice on one bus), and the next start's notice
+// replaces it only on that same server.
+// The record's file: $XDG_RUNTIME_DIR/NOTICE_RECORD, gone at logout as the server's ids
+// are; "" when XDG_RUNTIME_DIR is unset or relative (then nothing is kept).
+constexpr char NOTICE_RECORD[] = "io.github.quadrune.Quadrune.notice";
+std::string NoticeRecordPath(const char* xdgRuntimeDir);
+// The record's text: the server's unique name and the notice's id on one line.
+std::string NoticeRecordText(const std::string& server, uint32_t id);
+// The id a notice sent to `server` replaces: the recorded one when the record names that
+// server, else 0 (a new notice).
+uint32_t RecordedNotice(const std::string& recordText, const std::string& server);

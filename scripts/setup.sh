@@ -42,6 +42,9 @@ TEST_PACKAGES=(
     # real Wayland panels the hosts tests play in: Waybar's tray on sway (screenshots by grim),
     # and GNOME Shell with the AppIndicator extension
     sway waybar grim gnome-shell gnome-shell-extension-appindicator
+    # KDE Plasma on X11 for the hosts tests: its panel and tray (plasmashell), window manager
+    # and kded5, which holds the status notifier watcher; the largest install of the set
+    plasma-desktop plasma-workspace kwin-x11 kded5 breeze
 )
 
 case ${1:-test} in

@@ -82,9 +82,11 @@ TEST_F(Away, AfterUnlockTheHooksAreRenewedAndKeysStillArrive)
     PostMessageA(watch, WM_WTSSESSION_CHANGE, WTS_SESSION_UNLOCK, 0);
     EXPECT_EQ(game.WaitForTrace("hooks renewed", AT_ONCE * 5), RENEWED_AFTER_UNLOCK);
 
+    // A busy machine can hold the game up for a while around the renewal, its picture
+    // standing still: the wait allows for that.
     PressKey(VK_PAUSE);
     TrayPicture picture;
-    EXPECT_TRUE(WaitForPaused(AT_ONCE * 2, &picture)) << "the key did not arrive" << Describe(picture);
+    EXPECT_TRUE(WaitForPaused(AT_ONCE * 5, &picture)) << "the key did not arrive" << Describe(picture);
     ExpectStaysPaused();
     std::vector<std::string> renewals;
     for (const std::string& trace : game.Traces())

@@ -259,6 +259,12 @@ void GameProcess::Post(UINT message, WPARAM wParam, LPARAM lParam)
     PostMessageA(window, message, wParam, lParam);
 }
 
+bool GameProcess::Send(UINT message, WPARAM wParam, LPARAM lParam)
+{
+    DWORD_PTR result = 0;
+    return SendMessageTimeoutA(window, message, wParam, lParam, SMTO_NORMAL, 1000, &result) != 0;
+}
+
 // ---- the tray icon ----
 
 // On the virtual desktop's taskbar the first icon sits unscaled 18 pixels in from the

@@ -52,6 +52,9 @@ public:
     void Stop();
 
     void Post(UINT message, WPARAM wParam, LPARAM lParam = 0);
+    // Returns once the game's window has handled the message; false when it has not within
+    // a second.
+    bool Send(UINT message, WPARAM wParam, LPARAM lParam = 0);
 
 private:
     void DebugLoop(std::string program, std::string folder);

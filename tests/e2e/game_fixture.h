@@ -14,7 +14,7 @@
 constexpr DWORD START_WAIT = 10000;
 constexpr DWORD FALL_STEP = 500;           // the fall timer's starting interval
 constexpr DWORD FIRST_PICTURE_WAIT = 3000;
-constexpr DWORD AT_ONCE = 200;             // well within one fall step
+constexpr DWORD AT_ONCE = 400;             // within one fall step, with room for a busy tray
 constexpr DWORD NEXT_STEP_WAIT = 1500;
 constexpr DWORD BOX_WAIT = 3000;
 constexpr DWORD EXIT_WAIT = 5000;

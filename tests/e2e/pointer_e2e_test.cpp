@@ -1,4 +1,6 @@
 // End to end: the piece follows the pointer's band of the screen, at most once per 51 ms.
+#include <string>
+
 #include "tests/e2e/game_fixture.h"
 
 namespace {
@@ -57,39 +59,49 @@ TEST_F(Pointer, RealPointerMovesReachTheGameThroughTheHookLibrary)
 }
 
 // Two pointer messages 30 ms apart: the first moves the piece, the second is within the
-// interval and does not, even though a refresh follows it; one more, 70 ms after the first,
-// moves it. Only runs where the driver really posted 30 ms apart count.
+// interval and does not, even though a refresh follows it; one more, once the interval has
+// passed, moves it. The two are sent rather than posted, so the driver knows when the game
+// handled each: a busy machine can hold the game up, and only runs where the game certainly
+// handled the second within 45 ms of the first count.
 TEST_F(Pointer, MessagesThirtyMillisecondsApartUpdateOnce)
 {
     LaunchAndWaitForFirstPicture();
     int judged = 0;
-    for (int attempt = 0; attempt < 5 && judged < 2; attempt++) {
+    std::string spans;   // of the runs that said nothing
+    for (int attempt = 0; attempt < 10 && judged < 2; attempt++) {
         SCOPED_TRACE(attempt);
         const Band first = attempt % 2 == 0 ? Band{250, 2} : Band{750, 7};
         const Band second = attempt % 2 == 0 ? Band{750, 7} : Band{250, 2};
-        FollowTo(first.x);
-        const uint32_t firstPosted = Now();
-        Pause(30);
+        SetCursorPos(first.x, CENTRE_Y);
+        Pause(THROTTLE_PASSED);
+        const uint32_t firstSent = Now();
+        ASSERT_TRUE(game.Send(WM_HOOK_MOUSE, WM_MOUSEMOVE));
+        // Its handling refreshes the icon, which waits on the tray.
+        const uint32_t refreshed = Now() - firstSent;
+        if (refreshed < 30)
+            Pause(30 - refreshed);
         SetCursorPos(second.x, CENTRE_Y);
-        game.Post(WM_HOOK_MOUSE, WM_MOUSEMOVE);
-        const uint32_t gap = Now() - firstPosted;
+        ASSERT_TRUE(game.Send(WM_HOOK_MOUSE, WM_MOUSEMOVE));
+        const uint32_t apart = Now() - firstSent;   // at most, between the two handlings
         game.Post(WM_HOOK_KEY, 'A');
-        if (gap < 25 || gap > 40)
-            continue;   // the driver was late; this run says nothing
+        if (apart > 45) {
+            spans += " " + std::to_string(apart);   // the game was held up: this run says nothing
+            continue;
+        }
         judged++;
         Pause(AT_ONCE / 2);
         TrayPicture picture = ReadTraySlot();
         EXPECT_TRUE(IsFlatBarInColumn(picture, first.anchor))
             << "the second message moved the piece" << Describe(picture);
 
-        Pause(40);
+        // Well past the interval now.
         game.Post(WM_HOOK_MOUSE, WM_MOUSEMOVE);
         EXPECT_TRUE(WaitForPicture(
             [&](const TrayPicture& p) { return IsFlatBarInColumn(p, second.anchor); }, AT_ONCE,
             &picture))
             << Describe(picture);
     }
-    EXPECT_GE(judged, 1) << "the driver never managed to post 30 ms apart";
+    EXPECT_GE(judged, 1) << "the game never handled two messages within 45 ms; the spans (ms):" << spans;
 }
 
 } // namespace

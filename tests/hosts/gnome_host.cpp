@@ -5,10 +5,12 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
 
+#include "tests/hosts/menu_entry.h"
 #include "tests/hosts/wayland_tools.h"
 
 namespace {
@@ -63,6 +65,10 @@ public:
                "    return {enable() { global.context.unsafe_mode = true; }, disable() {}};\n"
                "}\n";
 
+        // The game as a player installs it: the shell ties the game's windows to its entry.
+        failure = InstallMenuEntry(folder + "/data");
+        if (!failure.empty())
+            return failure;
         environment = EnvironmentWith(
             {"HOME=" + folder + "/home", "XDG_RUNTIME_DIR=" + folder + "/run", "XDG_CONFIG_HOME=" + folder + "/config",
              "XDG_DATA_HOME=" + folder + "/data", "DBUS_SESSION_BUS_ADDRESS=unix:path=" + folder + "/run/bus",
@@ -143,20 +149,30 @@ public:
     void PointerAway() override { MoveTo(WIDTH / 2, HEIGHT / 2); }
 
     // A single click opens the shell's own menu of the item; its entries (separators left
-    // out) are the shell's actors, clicked at their centres.
+    // out) are the shell's actors, clicked at their centres. The shell fetches the item's
+    // menu a moment after it draws the icon, and a single click on an icon whose menu it
+    // has not filled yet does nothing: the click waits for the entry.
     std::string ChooseMenuEntry(int x, int y, int position) override
     {
+        const long long deadline = NowMs() + MENU_WAIT;
+        const std::string entries = std::string(INDICATOR) +
+                                    "const items = indicator ? indicator.menu._getMenuItems()"
+                                    ".filter(i => i.visible && i.label && i.label.text) : [];";
+        std::string box, error;
+        do {
+            if (!Eval(entries + " String(items.length)", &box, &error))
+                return error;
+            if (std::atoi(box.c_str()) > position)
+                break;
+            SleepMs(100);
+        } while (NowMs() < deadline);
         MoveTo(x, y);
         Press(HostButton::Left, 1);
-        const long long deadline = NowMs() + MENU_WAIT;
-        std::string box, error;
         while (NowMs() < deadline) {
             SleepMs(100);
-            if (!Eval(std::string(INDICATOR) +
-                          "const items = indicator && indicator.menu.isOpen ? indicator.menu._getMenuItems()"
-                          ".filter(i => i.visible && i.label && i.label.text) : []; const item = items[" +
+            if (!Eval(entries + " const item = indicator && indicator.menu.isOpen ? items[" +
                           std::to_string(position) +
-                          "]; if (item) { const [x, y] = item.get_transformed_position(); "
+                          "] : null; if (item) { const [x, y] = item.get_transformed_position(); "
                           "const [w, h] = item.get_transformed_size(); [x, y, w, h].map(Math.round).join(' ') } "
                           "else { 'none' }",
                       &box, &error))
@@ -202,6 +218,28 @@ public:
             SleepMs(200);
         }
         return clicked ? "the question stayed open after Yes was clicked" : "no window titled \"Confirm\"";
+    }
+
+    // The top bar names the application of the focused window, as the shell's window
+    // tracker ties it to a menu entry: without one it shows the program's own name and no
+    // icon.
+    bool ShowsWindowOwners() const override { return true; }
+    std::string CloseQuestionShownAsGame(Millis timeout) override
+    {
+        const long long deadline = NowMs() + timeout;
+        std::string answer, error;
+        do {
+            if (!Eval("const w = global.get_window_actors().map(a => a.meta_window).find(w => "
+                      "w.get_title() === 'Confirm'); const app = w ? imports.gi.Shell.WindowTracker."
+                      "get_default().get_window_app(w) : null; app ? app.get_id() + ' ' + app.get_name() : "
+                      "(w ? 'no application' : 'no window')",
+                      &answer, &error))
+                return error;
+            if (answer == std::string(MENU_ENTRY_ID) + " " + MENU_ENTRY_NAME)
+                return "";
+            SleepMs(200);
+        } while (NowMs() < deadline);
+        return "the shell ties the close question to: " + answer;
     }
 
 private:

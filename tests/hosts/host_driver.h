@@ -73,6 +73,12 @@ public:
     virtual std::string ChooseMenuEntry(int x, int y, int position) = 0;
     // Answers the game's close question with Yes; "" once answered, else why not.
     virtual std::string AnswerCloseQuestion(Millis timeout) = 0;
+    // Whether the host shows whose a window is (an icon in its title bar, an application's
+    // name in a top bar), so that the game's boxes can be seen to be the game's.
+    virtual bool ShowsWindowOwners() const { return false; }
+    // With the close question open: "" once the host shows it as the game's, by the game's
+    // menu entry (its name, its icon), else what it shows instead.
+    virtual std::string CloseQuestionShownAsGame(Millis) { return Name() + " shows no window owners"; }
 };
 
 // The hosts the tests play in, in the order they run.

@@ -85,6 +85,15 @@ bool AreaChanged(const ScreenImage& before, const ScreenImage& now, const Screen
     return false;
 }
 
+double ChangedShare(const ScreenImage& before, const ScreenImage& now, const ScreenRect& area)
+{
+    int changed = 0;
+    for (int y = area.y; y < area.y + area.height; y++)
+        for (int x = area.x; x < area.x + area.width; x++)
+            changed += before.At(x, y) != now.At(x, y);
+    return area.width * area.height > 0 ? static_cast<double>(changed) / (area.width * area.height) : 0.0;
+}
+
 TrayPicture CellsOf(const ScreenImage& image, const ScreenRect& icon)
 {
     TrayPicture cells{};
@@ -155,6 +164,23 @@ int PieceLeft(const TrayPicture& cells)
             if (Hue(CellAtPicture(cells, x, y)) == 'W')
                 return x;
     return -1;
+}
+
+std::set<std::pair<int, int>> PieceShape(const TrayPicture& cells)
+{
+    std::set<std::pair<int, int>> dots;
+    int left = 99, top = 99;
+    for (int y = 0; y < PICTURE_SIZE; y++)
+        for (int x = 0; x < 10; x++)
+            if (Hue(CellAtPicture(cells, x, y)) == 'W') {
+                dots.insert({x, y});
+                left = std::min(left, x);
+                top = std::min(top, y);
+            }
+    std::set<std::pair<int, int>> shape;
+    for (const auto& dot : dots)
+        shape.insert({dot.first - left, dot.second - top});
+    return shape;
 }
 
 int PieceBottom(const TrayPicture& cells)

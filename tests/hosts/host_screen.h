@@ -2,7 +2,9 @@
 // whether each cell is one solid block of the game's exact colour.
 #pragma once
 
+#include <set>
 #include <string>
+#include <utility>
 
 #include "picture/picture.h"
 #include "tests/hosts/host_driver.h"
@@ -13,6 +15,8 @@
 bool FindIcon(const ScreenImage& before, const ScreenImage& now, const ScreenRect& area, ScreenRect* icon);
 // Whether anything in `area` differs.
 bool AreaChanged(const ScreenImage& before, const ScreenImage& now, const ScreenRect& area);
+// The share of the pixels in `area` that differ, from 0 to 1.
+double ChangedShare(const ScreenImage& before, const ScreenImage& now, const ScreenRect& area);
 
 // The icon's 16 x 16 cells, each the colour at its block's centre, all opaque. Hosts add
 // hover and opacity effects, so this is for reading the game; exactness is CellFault's.
@@ -29,6 +33,9 @@ bool ShowsGame(const TrayPicture& cells);
 bool ShowsPause(const TrayPicture& cells);
 // The leftmost well column with a white cell (the falling piece), -1 when none.
 int PieceLeft(const TrayPicture& cells);
+// The white cells of the well, moved to start at (0, 0): the piece's shape and turn. Four
+// cells once the whole piece has come in from above.
+std::set<std::pair<int, int>> PieceShape(const TrayPicture& cells);
 // The lowest row with a white cell in the well, -1 when none.
 int PieceBottom(const TrayPicture& cells);
 

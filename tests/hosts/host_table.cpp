@@ -15,6 +15,7 @@ const HostRow HOSTS[] = {
     {"lxqt-panel", MakeLxqtPanel},
     {"mate-panel", MakeMatePanel},
     {"xfce4-panel", MakeXfcePanel},
+    {"plasma-x11", MakePlasmaX11},
     {"waybar", MakeWaybarOnSway},
     {"gnome-shell", MakeGnomeShell},
 };

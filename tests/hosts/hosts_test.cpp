@@ -117,6 +117,8 @@ protected:
             std::replace(path.begin(), path.end(), '/', '-');
             SaveScreen(Screen(), path);
             std::cout << "the screen at the end: " << path << "\n";
+            std::cout << "the game " << (game.Running() ? "still runs" : "has ended") << "; its last lines:"
+                      << Tail(game.Lines()) << "\n";
         }
         game.Stop();
         // A menu or box left open would take the next case's input.
@@ -137,15 +139,6 @@ protected:
         return image;
     }
 
-    static bool SameArea(const ScreenImage& a, const ScreenImage& b, const ScreenRect& area)
-    {
-        for (int y = area.y; y < area.y + area.height; y++)
-            for (int x = area.x; x < area.x + area.width; x++)
-                if (a.At(x, y) != b.At(x, y))
-                    return false;
-        return true;
-    }
-
     // Starts the game once the tray shows no game: the last case's icon gone, no hover.
     void LaunchGame()
     {
@@ -153,13 +146,13 @@ protected:
         const long long end = NowMs() + EMPTY_TRAY_WAIT;
         do {
             before = Screen();
-            if (SameArea(before, running.emptyTray, host->TrayArea()))
+            if (!AreaChanged(running.emptyTray, before, host->TrayArea()))
                 break;
             SleepMs(SCREEN_POLL * 4);
         } while (NowMs() < end);
         // Some hosts keep a trace of an item that has gone (a slot, a moved handle): the
         // case then starts on a fresh host.
-        if (!SameArea(before, running.emptyTray, host->TrayArea())) {
+        if (AreaChanged(running.emptyTray, before, host->TrayArea())) {
             StartHost();
             ASSERT_EQ(running.startFault, "") << GetParam() << " could not start again";
             host = running.driver.get();
@@ -168,13 +161,18 @@ protected:
         ASSERT_TRUE(game.Start({QUADRUNE_PROGRAM}, host->GameEnvironment())) << "cannot start the game";
     }
 
-    // The first screen on which the tray shows something new; false after the wait.
-    bool WaitForFirstDrawing(ScreenImage* first)
+    // Every distinct screen from the first on which the tray shows something new up to the
+    // one that shows the icon, whose place is then known; false when none does in the wait.
+    bool WaitForDrawings(std::vector<ScreenImage>* drawings)
     {
         const long long end = NowMs() + GAME_START_WAIT;
         while (NowMs() < end && game.Running()) {
-            *first = Screen();
-            if (AreaChanged(before, *first, host->TrayArea()))
+            ScreenImage now = Screen();
+            const bool changed = AreaChanged(before, now, host->TrayArea());
+            const bool found = changed && FindIcon(before, now, host->TrayArea(), &icon);
+            if (changed && (drawings->empty() || drawings->back().pixels != now.pixels))
+                drawings->push_back(std::move(now));
+            if (found)
                 return true;
             SleepMs(SCREEN_POLL);
         }
@@ -224,7 +222,8 @@ protected:
     // On X11 the game hears the wheel's button too, as any pointer event, and steps the
     // piece one column toward the pointer's band: a notch's own step shows only where that
     // step has nothing left to do. The pointer is nudged on the icon until the piece stands
-    // still; false when it does not within the wait.
+    // still; false when it does not within the wait. A piece still partly above the well
+    // shows no true left edge, so it counts only once all four cells are in.
     bool PieceAtPointer(TrayPicture* cells)
     {
         int last = -2;
@@ -234,7 +233,7 @@ protected:
             host->NudgePointer(IconCentreX(), IconCentreY());
             SleepMs(FOLLOW_SHOWS);
             *cells = CellsOf(Screen(), icon);
-            const int left = PieceLeft(*cells);
+            const int left = PieceShape(*cells).size() == 4 ? PieceLeft(*cells) : -1;
             still = left >= 0 && left == last ? still + 1 : 0;
             last = left;
             if (still >= 2)
@@ -251,26 +250,6 @@ protected:
         return text;
     }
 };
-
-// The white cells of the well, moved to start at (0, 0): the piece's shape and turn.
-std::set<std::pair<int, int>> PieceShape(const TrayPicture& cells)
-{
-    std::set<std::pair<int, int>> dots;
-    int left = 99, top = 99;
-    for (int y = 0; y < PICTURE_SIZE; y++)
-        for (int x = 0; x < 10; x++) {
-            const Colour c = cells.colour[x + PICTURE_SIZE * y];
-            if (c.r >= 232 && c.g >= 232 && c.b >= 232) {
-                dots.insert({x, y});
-                left = std::min(left, x);
-                top = std::min(top, y);
-            }
-        }
-    std::set<std::pair<int, int>> shape;
-    for (const auto& dot : dots)
-        shape.insert({dot.first - left, dot.second - top});
-    return shape;
-}
 
 // The item's menu entries' labels, read from its DBusMenu at the top level.
 std::vector<std::string> MenuLabels(const std::string& busAddress, pid_t game)
@@ -313,21 +292,32 @@ std::vector<std::string> MenuLabels(const std::string& busAddress, pid_t game)
 
 } // namespace
 
-// The first thing the host draws for the game is the game's picture: never an empty
-// slot that differs from the panel, nor a placeholder.
+// The first thing the host draws where the game's icon sits is the game's picture: never
+// an empty slot that differs from the panel, nor a placeholder. What a panel draws beside
+// it first is the panel's own: MATE's applet handle as the applet gets its first item, with
+// a stray pixel of it inside the icon's square, so a drawing counts once it covers a
+// quarter of the square.
 TEST_P(HostsTest, FirstPictureIsTheGame)
 {
     ASSERT_NO_FATAL_FAILURE(LaunchGame());
-    ScreenImage first;
-    ASSERT_TRUE(WaitForFirstDrawing(&first)) << "the host drew nothing for the game";
-    if (!FindIcon(before, first, host->TrayArea(), &icon)) {
-        SaveScreen(first, "hosts-first-drawing-" + GetParam() + ".ppm");
-        FAIL() << "the host's first drawing for the game is not its picture (no side panel of the game's "
-                  "silver): hosts-first-drawing-" << GetParam() << ".ppm";
+    std::vector<ScreenImage> drawings;
+    if (!WaitForDrawings(&drawings)) {
+        if (!drawings.empty())
+            SaveScreen(drawings.front(), "hosts-first-drawing-" + GetParam() + ".ppm");
+        FAIL() << "the host showed no game picture (no side panel of the game's silver); its first drawing: "
+                  "hosts-first-drawing-" << GetParam() << ".ppm";
     }
-    const TrayPicture cells = CellsOf(first, icon);
-    EXPECT_TRUE(ShowsGame(cells)) << "first drawing at (" << icon.x << ", " << icon.y << "), "
-                                  << icon.width << " px:\n" << CellsText(cells);
+    for (const ScreenImage& drawing : drawings) {
+        if (ChangedShare(before, drawing, icon) < 0.25)
+            continue;
+        const TrayPicture cells = CellsOf(drawing, icon);
+        if (!ShowsGame(cells))
+            SaveScreen(drawing, "hosts-first-drawing-" + GetParam() + ".ppm");
+        EXPECT_TRUE(ShowsGame(cells)) << "first drawing at (" << icon.x << ", " << icon.y << "), " << icon.width
+                                      << " px (hosts-first-drawing-" << GetParam() << ".ppm):\n" << CellsText(cells);
+        return;
+    }
+    FAIL() << "the game's picture was found, yet no drawing covered a quarter of its square";
 }
 
 // At the size the host draws its icons, every cell is one solid block of the game's
@@ -335,7 +325,8 @@ TEST_P(HostsTest, FirstPictureIsTheGame)
 TEST_P(HostsTest, EveryCellIsASolidBlock)
 {
     ASSERT_NO_FATAL_FAILURE(LaunchAndShowGame());
-    std::cout << "host " << GetParam() << " draws the icon at " << icon.width << " px\n";
+    std::cout << "host " << GetParam() << " draws the icon at " << icon.width << " px, at (" << icon.x << ", "
+              << icon.y << ")\n";
     RecordProperty("icon_size", icon.width);
     // Two equal readings in a row: a frame caught while the host repaints is no verdict.
     ScreenImage previous = Screen();
@@ -389,7 +380,7 @@ TEST_P(HostsTest, WheelMovesOneColumn)
             SleepMs(SETTLE);
             now = CellsOf(Screen(), icon);
             step = PieceLeft(now) - left;
-            measured = PieceLeft(now) >= 0 && PieceBottom(now) >= bottom;
+            measured = PieceShape(now).size() == 4 && PieceBottom(now) >= bottom;
         }
         ASSERT_TRUE(measured) << "a new piece came in at every try";
         EXPECT_EQ(step, notch.step) << "before:\n" << CellsText(was) << "after:\n" << CellsText(now);
@@ -445,6 +436,24 @@ TEST_P(HostsTest, MenuPausesAndCloses)
     int code = -1;
     ASSERT_TRUE(game.WaitForExit(EXIT_WAIT, &code)) << "the game still runs after Yes";
     EXPECT_EQ(code, 0) << "the game's last lines:" << Tail(game.Lines());
+}
+
+// The desktop shows the close question as the game's, by the game's menu entry: its icon
+// in the title bar, its name in the top bar.
+TEST_P(HostsTest, TheCloseQuestionIsShownAsTheGames)
+{
+    if (!host->ShowsWindowOwners())
+        GTEST_SKIP() << GetParam() << " draws neither title bars nor a top bar with the application's name";
+    ASSERT_NO_FATAL_FAILURE(LaunchAndShowGame());
+    const std::vector<std::string> labels = MenuLabels(host->BusAddress(), game.Id());
+    ASSERT_GE(labels.size(), 2u);
+    ASSERT_EQ(host->ChooseMenuEntry(IconCentreX(), IconCentreY(), static_cast<int>(labels.size()) - 1), "");
+    // Asserted: on failure the screen is kept with the box on it.
+    ASSERT_EQ(host->CloseQuestionShownAsGame(AT_ONCE * 3), "");
+    ASSERT_EQ(host->AnswerCloseQuestion(AT_ONCE * 3), "");
+    int code = -1;
+    ASSERT_TRUE(game.WaitForExit(EXIT_WAIT, &code)) << "the game still runs after Yes";
+    EXPECT_EQ(code, 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Hosts, HostsTest, ::testing::ValuesIn(HostNames()),

@@ -102,10 +102,14 @@ std::string LoadPpm(const std::string& path, ScreenImage* image)
 
 } // namespace
 
-std::string LoadScreenFile(const std::string& path, ScreenImage* image)
+std::string LoadScreenFile(const std::string& path, ScreenImage* image, std::vector<uint8_t>* alpha)
 {
-    if (path.size() > 4 && path.compare(path.size() - 4, 4, ".ppm") == 0)
-        return LoadPpm(path, image);
+    if (path.size() > 4 && path.compare(path.size() - 4, 4, ".ppm") == 0) {
+        const std::string error = LoadPpm(path, image);
+        if (alpha != nullptr)
+            alpha->assign(image->pixels.size(), 255);
+        return error;
+    }
     GError* failure = nullptr;
     GdkPixbuf* pixbuf = gdk_pixbuf_new_from_file(path.c_str(), &failure);
     if (pixbuf == nullptr) {
@@ -116,14 +120,18 @@ std::string LoadScreenFile(const std::string& path, ScreenImage* image)
     image->width = gdk_pixbuf_get_width(pixbuf);
     image->height = gdk_pixbuf_get_height(pixbuf);
     image->pixels.assign(static_cast<size_t>(image->width) * static_cast<size_t>(image->height), 0);
+    if (alpha != nullptr)
+        alpha->assign(image->pixels.size(), 255);
     const int stride = gdk_pixbuf_get_rowstride(pixbuf);
     const int channels = gdk_pixbuf_get_n_channels(pixbuf);
     const guchar* bytes = gdk_pixbuf_read_pixels(pixbuf);
     for (int y = 0; y < image->height; y++) {
         for (int x = 0; x < image->width; x++) {
             const guchar* p = bytes + static_cast<ptrdiff_t>(y) * stride + static_cast<ptrdiff_t>(x) * channels;
-            image->pixels[static_cast<size_t>(y) * static_cast<size_t>(image->width) + static_cast<size_t>(x)] =
-                (uint32_t{p[0]} << 16) | (uint32_t{p[1]} << 8) | p[2];
+            const size_t at = static_cast<size_t>(y) * static_cast<size_t>(image->width) + static_cast<size_t>(x);
+            image->pixels[at] = (uint32_t{p[0]} << 16) | (uint32_t{p[1]} << 8) | p[2];
+            if (alpha != nullptr && channels == 4)
+                (*alpha)[at] = p[3];
         }
     }
     g_object_unref(pixbuf);

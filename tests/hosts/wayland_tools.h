@@ -33,8 +33,9 @@ private:
     std::string name;
 };
 
-// A PNG or binary PPM file read into an image; "" or why not.
-std::string LoadScreenFile(const std::string& path, ScreenImage* image);
+// A PNG or binary PPM file read into an image, and its pixels' alpha (255 where the file
+// has none) when `alpha` is given; "" or why not.
+std::string LoadScreenFile(const std::string& path, ScreenImage* image, std::vector<uint8_t>* alpha = nullptr);
 
 // The last lines of a process's standard error, for failure messages.
 std::string LastLines(ChildProcess& process, size_t count = 8);

@@ -13,6 +13,8 @@
 #include <fstream>
 #include <set>
 
+#include "tests/hosts/menu_entry.h"
+
 namespace {
 
 constexpr Millis POLL = 100;
@@ -49,6 +51,25 @@ unsigned WheelButton(WheelTurn turn)
     case WheelTurn::Right: return 7;
     }
     return 0;
+}
+
+// The frame a reparenting window manager puts a window in: the root window's child that
+// holds it; the window itself until it is reparented.
+Window FrameOf(::Display* display, Window window)
+{
+    Window frame = window;
+    for (;;) {
+        Window root = 0, parent = 0;
+        Window* children = nullptr;
+        unsigned count = 0;
+        if (!XQueryTree(display, frame, &root, &parent, &children, &count))
+            return 0;
+        if (children != nullptr)
+            XFree(children);
+        if (parent == root)
+            return frame;
+        frame = parent;
+    }
 }
 
 } // namespace
@@ -120,6 +141,10 @@ std::string X11HostDriver::Start(Millis timeout)
     screen = XOpenDisplay(session.Display().c_str());
     if (screen == nullptr)
         return "cannot open " + session.Display();
+    // The game as a player installs it: the host may tie the game's windows to its entry.
+    error = InstallMenuEntry(session.DataHome());
+    if (!error.empty())
+        return error;
     error = Launch();
     if (!error.empty())
         return error;
@@ -326,4 +351,38 @@ std::string X11HostDriver::AnswerCloseQuestion(Millis timeout)
     if (!input.WaitForWindowGone(box, timeout))
         return "the close question stayed open after Yes";
     return "";
+}
+
+// The title bar is the frame's part above the window. The manager frames, places and
+// decorates the window a moment after it is mapped: all is read again until it shows.
+std::string X11HostDriver::TitleBarShowsAppIcon(Millis timeout)
+{
+    const XWindow box = input.WaitForWindowTitled("Confirm", timeout);
+    if (box == 0)
+        return "no close question appeared";
+    const long long end = NowMs() + timeout;
+    std::string shown = "the close question has no frame: no window manager draws its title bar";
+    do {
+        const Window frame = FrameOf(screen, box);
+        XWindowAttributes attributes;
+        int boxX = 0, boxY = 0;
+        Window ignored;
+        if (frame == 0 || !XGetWindowAttributes(screen, frame, &attributes) ||
+            !XTranslateCoordinates(screen, box, DefaultRootWindow(screen), 0, 0, &boxX, &boxY, &ignored))
+            return "the close question went away";
+        if (frame != box) {
+            const ScreenRect titleBar{attributes.x, attributes.y, attributes.width, boxY - attributes.y};
+            ScreenImage image;
+            std::string error = ReadScreen(&image);
+            if (error.empty() && ShowsAppIcon(image, titleBar, &error))
+                return "";
+            if (!error.empty())
+                return error;
+            shown = "the title bar at (" + std::to_string(titleBar.x) + ", " + std::to_string(titleBar.y) + "), " +
+                    std::to_string(titleBar.width) + " x " + std::to_string(titleBar.height) +
+                    ", shows no app icon of the game";
+        }
+        SleepMs(POLL);
+    } while (NowMs() < end);
+    return shown;
 }

@@ -53,6 +53,9 @@ protected:
     XDesktop& Input() { return input; }
     // Puts the pointer at (x, y) by a relative step (heard as raw motion), unless it is there.
     void PointTo(int x, int y);
+    // "" once the window manager draws the game's app icon in the close question's title
+    // bar, else what is wrong.
+    std::string TitleBarShowsAppIcon(Millis timeout);
 
 private:
     DesktopSession session;
@@ -75,3 +78,4 @@ std::string PackageVersion(const std::string& package);
 std::unique_ptr<HostDriver> MakeLxqtPanel();
 std::unique_ptr<HostDriver> MakeMatePanel();
 std::unique_ptr<HostDriver> MakeXfcePanel();
+std::unique_ptr<HostDriver> MakePlasmaX11();

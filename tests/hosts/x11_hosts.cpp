@@ -49,10 +49,11 @@ const std::vector<std::string> GTK_ON_X = {"XDG_DATA_DIRS=/usr/local/share:/usr/
                                            "GSETTINGS_BACKEND=memory"};
 
 // ---- MATE ----
-// One top panel only as wide as its one applet, the notification area, centred (the
-// pointer on the icon then aims at a middle column of the well). The layout is read from
-// GSettings' key file, since the default layout puts the area at the right edge. Its
-// applets are bus-activated, so the bus learns their service.
+// One top panel across the screen with one applet, the notification area, 500 px in (the
+// pointer on the icon then aims at a middle column of the well). A panel only as wide as
+// its applet would grow with the first item and redraw as a whole, a blank frame first. The
+// layout is read from GSettings' key file, since the default layout puts the area at the
+// right edge. Its applets are bus-activated, so the bus learns their service.
 constexpr char MATE_LAYOUT[] = R"([org/mate/panel/general]
 object-id-list=['notification-area']
 toplevel-id-list=['top']
@@ -60,14 +61,13 @@ toplevel-id-list=['top']
 [org/mate/panel/toplevels/top]
 orientation='top'
 size=24
-expand=false
-x-centered=true
+expand=true
 
 [org/mate/panel/objects/notification-area]
 object-type='applet'
 applet-iid='NotificationAreaAppletFactory::NotificationArea'
 toplevel-id='top'
-position=0
+position=500
 locked=true
 )";
 
@@ -151,6 +151,99 @@ protected:
     }
 };
 
+// ---- KDE Plasma ----
+// kwin_x11, kded5 (which holds the watcher) and plasmashell, as a Plasma session starts
+// them. The layout is written ahead, since the default one fills the panel with a task
+// bar and a clock that changes each minute: one bottom panel with the system tray between
+// two spacers that share the room, so that it sits in the middle (the pointer on the icon
+// then aims at a middle column of the well), and a tray of no items of its own.
+constexpr char PLASMA_LAYOUT[] = R"([Containments][1]
+activityId=
+formfactor=2
+immutability=1
+lastScreen=0
+location=4
+plugin=org.kde.panel
+wallpaperplugin=org.kde.image
+
+[Containments][1][Applets][2]
+immutability=1
+plugin=org.kde.plasma.panelspacer
+
+[Containments][1][Applets][3]
+immutability=1
+plugin=org.kde.plasma.systemtray
+
+[Containments][1][Applets][3][Configuration]
+SystrayContainmentId=5
+
+[Containments][1][Applets][4]
+immutability=1
+plugin=org.kde.plasma.panelspacer
+
+[Containments][1][General]
+AppletOrder=2;3;4
+
+[Containments][5]
+activityId=
+formfactor=2
+immutability=1
+lastScreen=0
+location=4
+plugin=org.kde.plasma.private.systemtray
+wallpaperplugin=org.kde.image
+
+[Containments][5][General]
+extraItems=
+knownItems=org.kde.plasma.battery,org.kde.plasma.keyboardlayout,org.kde.plasma.manage-inputmethod,org.kde.plasma.mediacontroller,org.kde.plasma.devicenotifier,org.kde.plasma.clipboard,org.kde.plasma.notifications
+)";
+
+// The panel as thick as Plasma's default one.
+constexpr char PLASMA_PANEL_VIEW[] = "[PlasmaViews][Panel 1][Defaults]\nthickness=44\n";
+
+// Animations at "instant", a setting of Plasma's own: a new item grows in from a few
+// pixels (the game's picture scaled down, seen here on the first frames), and a reading
+// mid-growth would measure a smaller icon.
+constexpr char PLASMA_GLOBALS[] = "[KDE]\nAnimationDurationFactor=0\n";
+
+// No compositing: on Xvfb it is GL drawn by the processor, which the game and the test
+// share with it, and the screen is read straight from the root window.
+constexpr char PLASMA_KWIN[] = "[Compositing]\nEnabled=false\n";
+
+const std::vector<std::string> PLASMA_ON_X = {"QT_QPA_PLATFORM=xcb", "QT_ACCESSIBILITY=0",
+                                              "XDG_DATA_DIRS=/usr/local/share:/usr/share",
+                                              "XDG_CURRENT_DESKTOP=KDE", "KDE_FULL_SESSION=true",
+                                              "KDE_SESSION_VERSION=5"};
+
+class PlasmaX11 : public X11HostDriver {
+public:
+    std::string Name() const override { return "plasma-x11"; }
+    ScreenRect TrayArea() const override { return BottomStrip(); }
+    // KWin draws each window's own icon in its title bar; a window without one gets a
+    // generic X.
+    bool ShowsWindowOwners() const override { return true; }
+    std::string CloseQuestionShownAsGame(Millis timeout) override { return TitleBarShowsAppIcon(timeout); }
+
+protected:
+    std::string Package() const override { return "plasma-workspace"; }
+    std::string Launch() override
+    {
+        if (!WriteConfigFile("plasma-org.kde.plasma.desktop-appletsrc", PLASMA_LAYOUT) ||
+            !WriteConfigFile("plasmashellrc", PLASMA_PANEL_VIEW) || !WriteConfigFile("kwinrc", PLASMA_KWIN) ||
+            !WriteConfigFile("kdeglobals", PLASMA_GLOBALS))
+            return "cannot write Plasma's configuration";
+        // Started by the bus on first use, they need the display: without it they end at once.
+        std::string fault = AddBusServices({"/usr/share/dbus-1/services/org.kde.ActivityManager.service",
+                                            "/usr/share/dbus-1/services/org.kde.kglobalaccel.service"},
+                                           PLASMA_ON_X);
+        // kded5 before plasmashell: the shell's tray asks for the watcher kded5 holds.
+        for (const char* program : {"kwin_x11", "kded5", "plasmashell"})
+            if (fault.empty())
+                fault = StartProgram({program}, PLASMA_ON_X);
+        return fault;
+    }
+};
+
 } // namespace
 
 std::unique_ptr<HostDriver> MakeMatePanel()
@@ -166,4 +259,9 @@ std::unique_ptr<HostDriver> MakeXfcePanel()
 std::unique_ptr<HostDriver> MakeLxqtPanel()
 {
     return std::make_unique<LxqtPanel>();
+}
+
+std::unique_ptr<HostDriver> MakePlasmaX11()
+{
+    return std::make_unique<PlasmaX11>();
 }

@@ -281,6 +281,8 @@ TEST_F(Autostart, ALinkOrAFolderAtTheEntrysNameIsReportedAndLeftAlone)
         EXPECT_EQ(Snapshot(Folder()) + Snapshot(Elsewhere()), before);
         EXPECT_TRUE(Absent(missing)) << "the link was followed";
         EXPECT_EQ(CheckItem().toggleState, obstacle.state);
+        // The notification follows the line by two calls on the bus.
+        host.WaitForNotifications(notices + 1, AT_ONCE);
         std::vector<Notification> told = host.Notifications();
         ASSERT_GT(told.size(), notices) << "no notification";
         EXPECT_NE(told.back().body.find(obstacle.told), std::string::npos) << told.back().body;

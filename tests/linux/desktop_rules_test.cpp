@@ -340,6 +340,39 @@ TEST(DesktopRules, TheLoginEntryFolderFollowsXdgConfigHome)
     EXPECT_STREQ(AUTOSTART_ENTRY, "io.github.quadrune.Quadrune.desktop");
 }
 
+// The next start's notice replaces the last one only on the server that gave its id.
+TEST(DesktopRules, TheLastNoticeIsReplacedOnlyOnTheServerThatGaveItsId)
+{
+    EXPECT_EQ(NoticeRecordPath("/run/user/1000"), "/run/user/1000/io.github.quadrune.Quadrune.notice");
+    EXPECT_EQ(NoticeRecordPath(nullptr), "");
+    EXPECT_EQ(NoticeRecordPath(""), "");
+    EXPECT_EQ(NoticeRecordPath("run"), "") << "a relative XDG_RUNTIME_DIR is ignored";
+
+    struct RecordCase {
+        const char* name;
+        std::string record;
+        const char* server;
+        uint32_t replaces;
+    };
+    const RecordCase cases[] = {
+        {"same server", NoticeRecordText(":1.42", 7), ":1.42", 7},
+        {"largest id", NoticeRecordText(":1.42", UINT32_MAX), ":1.42", UINT32_MAX},
+        {"restarted server", NoticeRecordText(":1.42", 7), ":1.57", 0},
+        {"a name that only starts alike", NoticeRecordText(":1.4", 7), ":1.42", 0},
+        {"a server without a name", NoticeRecordText("", 7), "", 0},
+        {"no record", "", ":1.42", 0},
+        {"no id", ":1.42 \n", ":1.42", 0},
+        {"a negative id", ":1.42 -7\n", ":1.42", 0},
+        {"an id past 32 bits", ":1.42 4294967296\n", ":1.42", 0},
+        {"trailing words", ":1.42 7 8\n", ":1.42", 0},
+        {"no line end", ":1.42 7", ":1.42", 7},
+    };
+    for (const RecordCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(RecordedNotice(c.record, c.server), c.replaces);
+    }
+}
+
 // The keys of a desktop entry's [Desktop Entry] group; "" under the key "[group]" when a
 // line stands outside it.
 std::map<std::string, std::string> DesktopKeys(const std::string& text)

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "core/board.h"
 #include "core/shapes.h"
 #include "tests/linux/autoplay.h"
 #include "tests/linux/game_fixture.h"
@@ -72,17 +73,19 @@ struct TurnAndDropCase {
     unsigned long turn;
     unsigned long drop;
     bool numLock;
+    unsigned long wall;   // pushed against before the drop
 };
 
 // A turn stands the bar upright in its column; a drop takes it to the floor, where it
-// settles and the next piece comes in at the top.
+// settles and the next piece comes in at the top. The pieces land by the two walls in
+// turn: four turned pieces on one spot can reach the top and end the game.
 TEST_F(Keys, UpOrKeypad8TurnsAndDownSpaceOrKeypad5Drops)
 {
     const TurnAndDropCase cases[] = {
-        {"up and space", XK_Up, XK_space, false},
-        {"keypad 8 and keypad 5 with NumLock", XK_KP_Up, XK_KP_Begin, true},
-        {"keypad 8 and down", XK_KP_Up, XK_Down, false},
-        {"up and keypad 5 without NumLock", XK_Up, XK_KP_Begin, false},
+        {"up and space", XK_Up, XK_space, false, XK_Left},
+        {"keypad 8 and keypad 5 with NumLock", XK_KP_Up, XK_KP_Begin, true, XK_Right},
+        {"keypad 8 and down", XK_KP_Up, XK_Down, false, XK_Left},
+        {"up and keypad 5 without NumLock", XK_Up, XK_KP_Begin, false, XK_Right},
     };
     IconReading reading = LaunchAndWaitForFirstPicture();
     ASSERT_FALSE(HasFailure());
@@ -93,6 +96,8 @@ TEST_F(Keys, UpOrKeypad8TurnsAndDownSpaceOrKeypad5Drops)
         const int settledBefore = SettledCells(PictureOf(reading));
         Press(c.turn, c.numLock);
         WaitForChange(reading, AT_ONCE);
+        for (int step = 0; step < WELL_WIDTH / 2 + 1; step++)
+            x->TapKey(c.wall);
         Press(c.drop, c.numLock);
         // Four more settled cells, and a new piece near the top.
         EXPECT_TRUE(host.WaitForIcon(

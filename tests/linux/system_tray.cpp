@@ -18,6 +18,11 @@ int IgnoreErrors(::Display*, XErrorEvent*)
     return 0;
 }
 
+Atom TraySelection(::Display* display)
+{
+    return XInternAtom(display, "_NET_SYSTEM_TRAY_S0", False);
+}
+
 void WriteFile(const std::string& path, const std::string& text)
 {
     std::ofstream(path) << text;
@@ -145,7 +150,27 @@ bool TrayScreen::Open(const std::string& display)
 
 bool TrayScreen::TrayOwned()
 {
-    return XGetSelectionOwner(connection, XInternAtom(connection, "_NET_SYSTEM_TRAY_S0", False)) != None;
+    return XGetSelectionOwner(connection, TraySelection(connection)) != None;
+}
+
+bool TrayScreen::AnnounceTrayAgain()
+{
+    const Atom selection = TraySelection(connection);
+    const Window owner = XGetSelectionOwner(connection, selection);
+    if (owner == None)
+        return false;
+    const Window root = DefaultRootWindow(connection);
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = root;
+    event.xclient.message_type = XInternAtom(connection, "MANAGER", False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = CurrentTime;
+    event.xclient.data.l[1] = static_cast<long>(selection);
+    event.xclient.data.l[2] = static_cast<long>(owner);
+    XSendEvent(connection, root, False, StructureNotifyMask, &event);
+    XSync(connection, False);
+    return true;
 }
 
 namespace {

@@ -52,6 +52,9 @@ public:
     bool Open(const std::string& display);
     // Whether anything owns _NET_SYSTEM_TRAY_S0.
     bool TrayOwned();
+    // The MANAGER message the owner of _NET_SYSTEM_TRAY_S0 sends to the root window when it
+    // takes the selection, sent again in its name; false when nothing owns it.
+    bool AnnounceTrayAgain();
     // The game's tray icon window: a window with _XEMBED_INFO whose WM_CLASS class is
     // "Quadrune"; 0 when there is none.
     XWindow FindIcon();

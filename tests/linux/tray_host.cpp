@@ -451,11 +451,18 @@ void TrayHost::OnNotificationsMethod(GDBusConnection*, const char*, const char*,
         const bool hasTransient = g_variant_lookup(hints, "transient", "b", &transient);
         g_variant_unref(hints);
         std::lock_guard<std::mutex> guard(self->lock);
+        // As servers do: a notice of this server's is replaced in place, keeping its id;
+        // anything else is a new notice with the next id.
+        uint32_t id = 0;
+        for (const Notification& shown : self->notifications)
+            if (replaces != 0 && shown.id == replaces)
+                id = replaces;
+        if (id == 0)
+            id = ++self->lastNotificationId;
         self->notifications.push_back(
-            Notification{appName, summary, body, replaces, expires, hasTransient && transient});
+            Notification{appName, summary, body, replaces, id, expires, hasTransient && transient});
         self->changed.notify_all();
-        g_dbus_method_invocation_return_value(
-            invocation, g_variant_new("(u)", static_cast<guint32>(self->notifications.size())));
+        g_dbus_method_invocation_return_value(invocation, g_variant_new("(u)", id));
     } else if (g_strcmp0(method, "GetCapabilities") == 0) {
         const char* capabilities[] = {"body", nullptr};
         g_dbus_method_invocation_return_value(invocation, g_variant_new("(^as)", capabilities));
@@ -532,6 +539,17 @@ std::vector<IconReading> TrayHost::History()
 {
     std::lock_guard<std::mutex> guard(lock);
     return history;
+}
+
+bool TrayHost::WaitForNotifications(size_t count, Millis timeout)
+{
+    std::unique_lock<std::mutex> guard(lock);
+    return changed.wait_for(guard, std::chrono::milliseconds(timeout), [&] { return notifications.size() >= count; });
+}
+
+std::string TrayHost::NotificationServer() const
+{
+    return host != nullptr ? g_dbus_connection_get_unique_name(host) : "";
 }
 
 std::vector<Notification> TrayHost::Notifications()

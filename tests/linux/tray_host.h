@@ -46,6 +46,7 @@ struct Notification {
     std::string summary;
     std::string body;
     uint32_t replacesId = 0;
+    uint32_t id = 0;   // the id the server gave it: the one it replaced, or a new one
     int32_t expireTimeoutMs = -1;
     bool transient = false;
 };
@@ -88,6 +89,10 @@ public:
     std::vector<IconReading> History();
 
     std::vector<Notification> Notifications();
+    // Waits until the server has been sent at least `count` notifications in all.
+    bool WaitForNotifications(size_t count, Millis timeout);
+    // The notification server's unique name on the bus.
+    std::string NotificationServer() const;
 
     // Calls a method of org.kde.StatusNotifierItem; `args` is consumed (floating). Empty
     // on success, else the error message.
@@ -163,5 +168,6 @@ private:
     std::vector<IconReading> history;
     int newIconSignals = 0;
     std::vector<Notification> notifications;
+    uint32_t lastNotificationId = 0;
     std::vector<MenuItem> menuUpdates;
 };

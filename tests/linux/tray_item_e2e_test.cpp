@@ -3,6 +3,7 @@
 #include <X11/keysym.h>
 
 #include <algorithm>
+#include <fstream>
 #include <iterator>
 
 #include "tests/linux/game_fixture.h"
@@ -166,9 +167,7 @@ TEST_F(NoPanel, WithoutAWatcherTheGameSaysSoOnceAndRegistersWhenOneComes)
     EXPECT_NE(game.WaitForLine("AppIndicator", AT_ONCE), "") << "no hint for GNOME";
     EXPECT_NE(game.WaitForLine("X11 system tray", AT_ONCE), "") << "no hint for X11 panels";
     // The notice also reaches the notification server.
-    const long long end = NowMs() + AT_ONCE;
-    while (host.Notifications().empty() && NowMs() < end)
-        SleepMs(20);
+    host.WaitForNotifications(1, AT_ONCE);
     ASSERT_EQ(host.Notifications().size(), 1u);
     EXPECT_EQ(host.Registrations(), 0);
     SleepMs(3 * FALL_STEP);
@@ -188,9 +187,7 @@ TEST_F(Tray, OnAWaylandSessionTheGameSaysOnceHowToSteerIt)
     ASSERT_FALSE(HasFailure());
     EXPECT_NE(game.WaitForLine(WAYLAND_LINE, START_WAIT), "");
     ASSERT_TRUE(host.WaitForRegistrations(1, START_WAIT));
-    const long long end = NowMs() + AT_ONCE;
-    while (host.Notifications().empty() && NowMs() < end)
-        SleepMs(20);
+    host.WaitForNotifications(1, AT_ONCE);
     ASSERT_EQ(host.Notifications().size(), 1u);
     const Notification notice = host.Notifications()[0];
     EXPECT_NE((notice.summary + notice.body).find("scroll"), std::string::npos) << notice.body;
@@ -203,6 +200,42 @@ TEST_F(Tray, OnAWaylandSessionTheGameSaysOnceHowToSteerIt)
     // DISPLAY is set, as with XWayland: still no key of the X display is the game's.
     x->TapKey(XK_Pause);
     EXPECT_FALSE(WaitForPaused(AT_ONCE)) << "the game heard the X display on a Wayland session";
+}
+
+// Each start's notice takes the place of the last start's on the same notification
+// server, and never touches a notice of another server that may hold the same id.
+TEST_F(Tray, ARestartsNoticeReplacesTheLastOneOnTheSameServer)
+{
+    const std::string record = session->Folder() + "/runtime/io.github.quadrune.Quadrune.notice";
+    std::ofstream(record) << ":1.999999 1\n";
+    const std::vector<std::string> wayland = {"XDG_SESSION_TYPE=wayland", "WAYLAND_DISPLAY=wayland-test"};
+    // The record is written once the server has answered with the id.
+    const auto waitForRecord = [&](const std::string& text) {
+        const long long end = NowMs() + START_WAIT;
+        std::string now;
+        while (NowMs() < end) {
+            std::ifstream file(record);
+            now.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+            if (now == text)
+                return true;
+            SleepMs(20);
+        }
+        ADD_FAILURE() << "the record holds \"" << now << "\", not \"" << text << "\"";
+        return false;
+    };
+
+    Launch(wayland);
+    ASSERT_TRUE(host.WaitForNotifications(1, START_WAIT));
+    EXPECT_EQ(host.Notifications()[0].replacesId, 0u) << "replaced another server's notice";
+    const std::string server = host.NotificationServer();
+    ASSERT_TRUE(waitForRecord(server + " 1\n"));
+    game.Stop();
+
+    Launch(wayland);
+    ASSERT_TRUE(host.WaitForNotifications(2, START_WAIT));
+    EXPECT_EQ(host.Notifications()[1].replacesId, 1u);
+    EXPECT_EQ(host.Notifications()[1].id, 1u) << "the server showed a second notice";
+    EXPECT_TRUE(waitForRecord(server + " 1\n"));
 }
 
 } // namespace

@@ -168,11 +168,11 @@ bool XDesktop::IsMapped(XWindow window)
 }
 
 // Without a window manager the toplevels are the root's children; a reparenting manager
-// would put them one level deeper.
+// puts them deeper (KWin: frame, then wrapper, then the window).
 std::vector<XWindow> XDesktop::WindowsTitled(const std::string& title)
 {
     std::vector<XWindow> all, found;
-    CollectWindows(connection, DefaultRootWindow(connection), all, 1);
+    CollectWindows(connection, DefaultRootWindow(connection), all, 3);
     for (XWindow window : all)
         if (IsMapped(window) && TitleOf(window) == title)
             found.push_back(window);

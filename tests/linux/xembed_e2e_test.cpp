@@ -217,6 +217,28 @@ TEST_P(XEmbedTrays, TheIconDocksAgainWhenTheTrayRestarts)
     EXPECT_TRUE(game.Running());
 }
 
+// A tray announces itself again after it took the selection (polybar a second later): the
+// icon it already holds stays, the same window, and keeps taking clicks.
+TEST_P(XEmbedTrays, TheTraysSecondAnnouncementKeepsTheIcon)
+{
+    StartTray(GetParam());
+    ASSERT_FALSE(HasFatalFailure());
+    Launch();
+    const Shot docked = WaitForGameShot();
+    ASSERT_TRUE(docked.game);
+    ASSERT_TRUE(screen.AnnounceTrayAgain());
+    const long long end = NowMs() + AT_ONCE;
+    while (NowMs() < end) {
+        ASSERT_EQ(screen.FindIcon(), docked.window) << "the icon window went or was replaced";
+        SleepMs(20);
+    }
+    const Shot shot = WaitForGameShot(NEXT_STEP_WAIT);
+    ASSERT_TRUE(shot.game);
+    x->MovePointerTo(shot.rect.x + shot.rect.width / 2, shot.rect.y + shot.rect.height / 2);
+    x->ClickButton(1);
+    EXPECT_TRUE(WaitForPausedShot(NEXT_STEP_WAIT)) << "a left click did not pause";
+}
+
 // While paused every fall step refreshes the same picture: none of them may draw. Once the
 // game runs again, its falling piece is drawn. Drawing is counted on the window the tray
 // holds at that moment: a tray may hand the icon back and have it docked anew.
