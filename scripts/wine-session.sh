@@ -30,6 +30,7 @@ readonly STOP_WAIT=100
 readonly PREFIX_TIMEOUT=300
 readonly COMMAND_TIMEOUT=60
 readonly LOCK_TIMEOUT=300
+readonly START_TRIES=3
 
 repo=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 # Absolute: start moves into it, and the prefix's path must still hold there.
@@ -122,15 +123,27 @@ show_log() {
 
 # ---- display ----
 
+# The pid an X server wrote into the display's lock, or nothing.
+lock_holder() {
+    tr -dc 0-9 <"/tmp/.X$1-lock" 2>/dev/null
+}
+
 # A lock left by a server that died is free: Xvfb clears it itself.
 display_taken() {
     local n=$1 holder
     if [ -e "/tmp/.X$n-lock" ]; then
-        holder=$(tr -dc 0-9 <"/tmp/.X$n-lock" 2>/dev/null) || return 0
+        holder=$(lock_holder "$n") || return 0
         pid_alive "$holder"
     else
         [ -e "/tmp/.X11-unix/X$n" ]
     fi
+}
+
+# Ours when it answers and its lock names our server. Two sessions starting together may pick
+# the same free display: the loser's server can still be alive, on its way out, when the
+# winner's answers.
+display_ours() {
+    display_answers ":$1" && [ "$(lock_holder "$1")" = "$2" ]
 }
 
 start_xvfb() {
@@ -143,7 +156,7 @@ start_xvfb() {
             </dev/null >>"$logs/xvfb.log" 2>&1 9>&- &
         pid=$!
         # A Wine program started before the server answers silently gets no window.
-        if wait_for "$XVFB_WAIT" "$pid" display_answers ":$n"; then
+        if wait_for "$XVFB_WAIT" "$pid" display_ours "$n" "$pid"; then
             export DISPLAY=":$n"
             record "export DISPLAY=:$n" "QUADRUNE_XVFB_PID=$pid"
             return 0
@@ -278,8 +291,10 @@ end_process() {
 stop_session() {
     load_state
     # Every process of this prefix, tests' leftovers too, and then its server.
+    # A server still on its way out keeps its socket, and a new one would take it for live.
     if [ -d "$prefix" ]; then
         WINEPREFIX=$prefix timeout "$COMMAND_TIMEOUT" wineserver -k >/dev/null 2>&1 || true
+        WINEPREFIX=$prefix timeout "$COMMAND_TIMEOUT" wineserver -w >/dev/null 2>&1 || true
     fi
     end_process "$QUADRUNE_EXPLORER_PID" explorer.exe
     end_process "$QUADRUNE_WINESERVER_PID" wineserver
@@ -318,11 +333,14 @@ start)
     is_live && exit 0
     with_lock
     is_live && exit 0
-    if ! start_session; then
-        say "start failed; ending what it started"
+    # On a busy machine Wine's explorer now and then exits at once without a word; a second
+    # start from nothing draws.
+    for ((try = 1; try <= START_TRIES; try++)); do
+        start_session && exit 0
+        say "start $try of $START_TRIES failed; ending what it started"
         stop_session
-        exit 1
-    fi
+    done
+    exit 1
     ;;
 stop)
     with_lock
