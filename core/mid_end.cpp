@@ -1,5 +1,5 @@
-// The mid-end: start-up of the game, keys, pointer, the icon's clicks and the close question,
-// the same for every front end.
+// The mid-end: start-up of the game, keys, pointer, the icon's clicks, wheel and menu, the
+// player's absence and the close question, the same for every front end.
 #include "core/mid_end.h"
 
 #include <cstdio>
@@ -67,6 +67,41 @@ void TrayClick()
     std::snprintf(text, sizeof text, "Your score is: %d\n", static_cast<int>(score));
     TraceText(text);
     TogglePause();
+}
+
+void IconScroll(WindowHandle window, int columns)
+{
+    if (!paused)
+        ShiftPiece(columns);
+    RefreshTrayIcon(window);
+}
+
+void IconTurn(WindowHandle window)
+{
+    if (!paused)
+        RotateClockwise();
+    RefreshTrayIcon(window);
+}
+
+void MenuPause()
+{
+    TogglePause();
+}
+
+bool IconShowsPausedArt()
+{
+    return paused != 0;
+}
+
+bool MenuOffersResume()
+{
+    return paused != 0;
+}
+
+void PauseWhileAway(WindowHandle window)
+{
+    PauseGame();
+    RefreshTrayIcon(window);
 }
 
 void ConfirmClose(WindowHandle window)

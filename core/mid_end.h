@@ -27,8 +27,32 @@ void GameKey(WindowHandle window, int key);
 void PointerEvent(WindowHandle window, PointerButton button, uint32_t now);
 
 // The icon's main click: the score goes to the trace, then the pause toggles. No refresh:
-// the icon changes at the next one, at the latest the next fall step.
+// the icon changes at the next one, at the latest the next fall step. The same holds for
+// every pause and close asked for through the icon or its menu.
 void TrayClick();
+
+// The icon's wheel, where the tray passes it on: `columns` steps, left negative, as the
+// arrow keys move the piece (nothing while paused), and the refresh that ends every key.
+void IconScroll(WindowHandle window, int columns);
+
+// The icon's middle click, where the tray passes it on: turns clockwise as the Up key does
+// (not while paused), and refreshes as a key does.
+void IconTurn(WindowHandle window);
+
+// The icon menu's pause entry: toggles the pause as the icon's click does, without its
+// score line; no refresh.
+void MenuPause();
+
+// What the icon shows now: the paused art while the game is paused, else the game.
+bool IconShowsPausedArt();
+
+// Whether the icon menu's pause entry offers to resume rather than to pause.
+bool MenuOffersResume();
+
+// The player is away: the session was locked or the machine is about to sleep. Pauses as
+// the Pause key does (a paused game stays paused) and shows the paused art at once.
+// Coming back asks for no call: the game stays paused until the player resumes it.
+void PauseWhileAway(WindowHandle window);
 
 // Asks "Are you sure you wish to close Quadrune?" and closes the game on Yes.
 void ConfirmClose(WindowHandle window);

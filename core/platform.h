@@ -2,7 +2,7 @@
 // operating system's services, the tray refresh and the high-score store's intake.
 // One implementation per binary, chosen at link time: windows/platform_win32.cpp,
 // windows/tray_icon.cpp, windows/window_proc.cpp and scores/record_result.cpp in the
-// Windows program; linux/platform_linux.cpp, linux/tray_item.cpp, linux/game_events.cpp and
+// Windows program; linux/platform_linux.cpp, linux/tray_icon.cpp, linux/game_events.cpp and
 // scores/record_result.cpp in the Linux program; the fakes in tests/support in the tests.
 #pragma once
 

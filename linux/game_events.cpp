@@ -2,11 +2,8 @@
 // each handed to the mid-end, and the close of the game.
 #include <glib.h>
 
-#include "core/board.h"
 #include "core/mid_end.h"
-#include "core/moves.h"
 #include "core/platform.h"
-#include "core/shapes.h"
 #include "linux/linux_shell.h"
 
 namespace {
@@ -23,30 +20,16 @@ uint32_t TickCount()
     return static_cast<uint32_t>(g_get_monotonic_time() / 1000);
 }
 
-// Moves as the arrow keys do: nothing while paused.
-void OnScroll(int columns)
-{
-    if (!paused)
-        ShiftPiece(columns);
-}
-
-void OnSecondaryActivate()
-{
-    if (!paused)
-        RotateClockwise();
-}
-
 void RunItemAction(const QueuedAction& queued)
 {
     switch (queued.action) {
     case ItemAction::Activate: TrayClick(); break;
     case ItemAction::ContextMenu: ConfirmClose(nullptr); break;
-    case ItemAction::SecondaryActivate: OnSecondaryActivate(); break;
-    case ItemAction::Scroll: OnScroll(queued.columns); break;
-    case ItemAction::MenuPause: TogglePause(); break;
+    case ItemAction::SecondaryActivate: IconTurn(nullptr); break;
+    case ItemAction::Scroll: IconScroll(nullptr, queued.columns); break;
+    case ItemAction::MenuPause: MenuPause(); break;
     case ItemAction::MenuClose: ConfirmClose(nullptr); break;
     }
-    RefreshTrayIcon(nullptr);
 }
 
 gboolean OnQueuedAction(gpointer data)

@@ -1,7 +1,10 @@
 // The tray item's pixmaps on Linux: the game's picture and the paused art as ARGB32.
 #include "linux/icon_pixmaps.h"
 
-#include <cstring>
+#include <algorithm>
+#include <iterator>
+
+#include "linux/paused_art.h"
 
 namespace {
 
@@ -19,17 +22,59 @@ void PutArgb(uint8_t* at, bool opaque, Colour colour)
     at[3] = colour.b;
 }
 
+struct PausedArt {
+    const uint32_t* pixels;
+    int size;
+};
+// Smallest first.
+const PausedArt PAUSED_ARTS[] = {
+    {PAUSED_ART_16, PAUSED_ART_16_SIZE}, {PAUSED_ART_20, PAUSED_ART_20_SIZE},
+    {PAUSED_ART_24, PAUSED_ART_24_SIZE}, {PAUSED_ART_32, PAUSED_ART_32_SIZE},
+    {PAUSED_ART_40, PAUSED_ART_40_SIZE}, {PAUSED_ART_48, PAUSED_ART_48_SIZE},
+};
+
+const PausedArt& ArtOfSize(int size)
+{
+    for (const PausedArt& art : PAUSED_ARTS)
+        if (art.size == size)
+            return art;
+    return PAUSED_ARTS[0];
+}
+
+// Each pixel from the art's pixel under its centre.
+IconPixmap SampledArt(const PausedArt& art, int size)
+{
+    const IconPixmap full = PixmapOfArt(art.pixels, art.size, 1);
+    IconPixmap small{size, std::vector<uint8_t>(static_cast<size_t>(size * size * 4))};
+    for (int y = 0; y < size; y++)
+        for (int x = 0; x < size; x++) {
+            const int from = x * art.size / size + art.size * (y * art.size / size);
+            std::copy_n(full.argb.begin() + from * 4, 4, small.argb.begin() + (x + size * y) * 4);
+        }
+    return small;
+}
+
 }   // namespace
 
-// Such a host shows the largest offered at its own size: the one drawn for that size is
-// then the largest it sees, and a host that draws bigger centres it unscaled.
-bool OffersPixmapTo(const char* program, int size)
+PausedArtPlace PlacePausedArt(int size)
 {
-    if (program != nullptr)
-        for (const LargestPixmapHost& host : LARGEST_PIXMAP_HOSTS)
-            if (std::strcmp(host.program, program) == 0)
-                return size <= host.drawnSize;
-    return true;
+    const PausedArt* best = &PAUSED_ARTS[0];
+    if (size < best->size)
+        return PausedArtPlace{best->size, 0, 0};
+    for (const PausedArt& art : PAUSED_ARTS)
+        if (art.size <= size && (size / art.size) * art.size >= (size / best->size) * best->size)
+            best = &art;
+    const int factor = size / best->size;
+    return PausedArtPlace{best->size, factor, (size - best->size * factor) / 2};
+}
+
+IconPixmap PausedPixmap(int size)
+{
+    const PausedArtPlace place = PlacePausedArt(size);
+    const PausedArt& art = ArtOfSize(place.artSize);
+    if (place.factor == 0)
+        return SampledArt(art, size);
+    return PixmapOfArtIn(art.pixels, art.size, place.factor, size);
 }
 
 IconPixmap PixmapOfPicture(const ScaledPicture& picture)

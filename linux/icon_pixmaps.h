@@ -17,28 +17,26 @@ struct IconPixmap {
 // Every size a panel commonly draws its icons at, so that none has to scale the picture
 // and blur its cells: one NewIcon costs the host about 50 KB.
 constexpr int ICON_SIZES[] = {16, 20, 22, 24, 32, 40, 44, 48, 64};
-// Hosts that take the largest pixmap offered whatever their slot, and scale it down to
-// the slot bilinearly, blending the cells: each such host's program (the executable's file
-// name of the process that reads IconPixmap) with the size it draws its icons at, and
-// where that was measured.
-struct LargestPixmapHost {
-    const char* program;
-    int drawnSize;
-    const char* measuredOn;
-};
-constexpr LargestPixmapHost LARGEST_PIXMAP_HOSTS[] = {
-    {"wrapper-2.0", 22,
-     "XFCE panel 4.18.2 status tray, an external plugin run by the panel's wrapper (22 px)"},
-};
-// Whether `program` (null or "" when unknown) gets the pixmap of `size`: every host every
-// size, except that a host which takes the largest gets none beyond the size it draws.
-bool OffersPixmapTo(const char* program, int size);
 IconPixmap PixmapOfPicture(const ScaledPicture& picture);
 // `art` holds size x size pixels as 0xAARRGGBB words, alpha 0 or 255; `factor` enlarges
 // every pixel to a factor x factor block.
 IconPixmap PixmapOfArt(const uint32_t* art, int size, int factor);
 // The same, centred on a transparent square of `outSize` pixels (at least size x factor).
 IconPixmap PixmapOfArtIn(const uint32_t* art, int size, int factor, int outSize);
+
+// ---- the paused art ----
+// Where the paused icon of `size` pixels comes from: the drawn art (icons/paused-*.txt)
+// that, enlarged by a whole `factor`, covers most of the square, centred with `border`
+// transparent pixels around it; of two that cover as much, the larger art, drawn for more
+// detail. Below the smallest art, that art sampled down: `factor` 0.
+struct PausedArtPlace {
+    int artSize;
+    int factor;
+    int border;
+};
+PausedArtPlace PlacePausedArt(int size);
+// The paused icon as a pixmap of `size` (1 to MAX_SCALED_SIZE) pixels, as PlacePausedArt says.
+IconPixmap PausedPixmap(int size);
 
 // ---- the X11 system tray's icon window ----
 // Where the picture goes in an icon window of `width` x `height`: the largest multiple of

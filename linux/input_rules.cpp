@@ -5,7 +5,6 @@
 #include <strings.h>
 
 #include <cstdlib>
-#include <cstring>
 
 int VirtualKeyOf(unsigned long keysym)
 {
@@ -44,45 +43,6 @@ int ScrollColumns(int delta, const char* orientation)
     if (notches > MAX_SCROLL_COLUMNS)
         notches = MAX_SCROLL_COLUMNS;
     return static_cast<int>(delta < 0 ? -notches : notches);
-}
-
-namespace {
-
-// The table's row for `program`, null for a host it does not name.
-const ScrollConvention* ConventionOf(const char* program)
-{
-    if (program != nullptr)
-        for (const ScrollConvention& host : SCROLL_CONVENTIONS)
-            if (std::strcmp(host.program, program) == 0)
-                return &host;
-    return nullptr;
-}
-
-}   // namespace
-
-bool PositiveScrollIsUp(const char* program)
-{
-    const ScrollConvention* host = ConventionOf(program);
-    return host == nullptr || host->positiveIsUp;
-}
-
-bool PositiveScrollIsLeft(const char* program)
-{
-    const ScrollConvention* host = ConventionOf(program);
-    return host == nullptr || host->positiveIsLeft;
-}
-
-// The game's own sense: up and left move left, so a host whose positive is up (or left)
-// is turned round.
-int HostScrollColumns(const char* program, int delta, const char* orientation)
-{
-    const int notches = ScrollColumns(delta, orientation);
-    if (notches == 0)
-        return 0;
-    const bool horizontal = strcasecmp(orientation, "horizontal") == 0;
-    const bool positiveIsLeftward =
-        horizontal ? PositiveScrollIsLeft(program) : PositiveScrollIsUp(program);
-    return positiveIsLeftward ? -notches : notches;
 }
 
 IconButtonAction ActionOfIconButton(unsigned button)

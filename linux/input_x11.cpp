@@ -9,24 +9,15 @@
 #include <X11/extensions/XInput2.h>
 #include <X11/extensions/Xrandr.h>
 #include <glib.h>
-#include <unistd.h>
 
-#include <cstdio>
 #include <vector>
 
 #include "core/monitors.h"
 #include "linux/input_rules.h"
 #include "linux/linux_shell.h"
+#include "linux/x_display.h"
 
 namespace {
-
-// A source of the main loop for the input connection. Xlib reads events into its own
-// queue during other calls (XQueryPointer), so the queue is looked at before every sleep,
-// not only when the descriptor is readable.
-struct XSource {
-    GSource base;
-    gpointer fdTag;
-};
 
 // The desktop's key repeat: which keys repeat, after how long and how often.
 struct RepeatSettings {
@@ -36,18 +27,18 @@ struct RepeatSettings {
     unsigned intervalMs;
 };
 
-Display* inputDisplay = nullptr;
+bool listening = false;
 int xiOpcode = 0;
-// Protocol errors go to the X error handler (Xlib's, or GTK's once a box has opened), which
-// ends the program: requests of extensions the server lacks are never sent.
+// Requests of extensions the server lacks are never sent.
 bool monitorsKnown = false;   // RandR 1.5
 int randrEventBase = 0;
 bool xkbKnown = false;
 int xkbEventBase = 0;
-GSource* xSource = nullptr;
 RepeatSettings repeatSettings{};
 std::vector<MonitorRect> monitors;
 bool monitorsStale = true;
+// Raw motions waiting in a row count as one, delivered before the next other event.
+bool motionHeld = false;
 // The held key: raw events do not repeat, so the repeats are made here.
 int repeatKeycode = 0;
 int repeatVirtualKey = 0;
@@ -91,10 +82,10 @@ void ReadRepeatSettings()
 {
     repeatSettings = RepeatSettings{};
     XKeyboardState keyboard{};
-    XGetKeyboardControl(inputDisplay, &keyboard);
+    XGetKeyboardControl(xDisplay, &keyboard);
     unsigned delay = 0;
     unsigned interval = 0;
-    if (!xkbKnown || !XkbGetAutoRepeatRate(inputDisplay, XkbUseCoreKbd, &delay, &interval))
+    if (!xkbKnown || !XkbGetAutoRepeatRate(xDisplay, XkbUseCoreKbd, &delay, &interval))
         return;
     repeatSettings.on = keyboard.global_auto_repeat == AutoRepeatModeOn;
     for (int i = 0; i < 32; i++)
@@ -120,7 +111,7 @@ void StartRepeat(int keycode, int virtualKey)
 
 void OnRawKeyPress(int keycode)
 {
-    const KeySym keysym = XkbKeycodeToKeysym(inputDisplay, static_cast<KeyCode>(keycode), 0, 0);
+    const KeySym keysym = XkbKeycodeToKeysym(xDisplay, static_cast<KeyCode>(keycode), 0, 0);
     const int virtualKey = VirtualKeyOf(keysym);
     StartRepeat(keycode, virtualKey);
     OnGameKey(virtualKey);
@@ -142,14 +133,14 @@ void OnScreenChanged(XEvent& event)
 // whose nested loop reads further events from the same connection.
 void OnRawEvent(XEvent& event)
 {
-    if (!XGetEventData(inputDisplay, &event.xcookie))
+    if (!XGetEventData(xDisplay, &event.xcookie))
         return;
     const int evtype = event.xcookie.evtype;
     const XIRawEvent* raw = static_cast<const XIRawEvent*>(event.xcookie.data);
     const int detail = raw->detail;
     // The repeats are ours; should a server report its own, they would come twice.
     const bool serverRepeat = (raw->flags & XIKeyRepeat) != 0;
-    XFreeEventData(inputDisplay, &event.xcookie);
+    XFreeEventData(xDisplay, &event.xcookie);
     if (serverRepeat)
         return;
     switch (evtype) {
@@ -160,7 +151,8 @@ void OnRawEvent(XEvent& event)
     }
 }
 
-void HandleXEvent(XEvent& event)
+// True when the event was the input's.
+bool HandleXEvent(XEvent& event)
 {
     if (event.type == GenericEvent && event.xcookie.extension == xiOpcode)
         OnRawEvent(event);
@@ -169,24 +161,9 @@ void HandleXEvent(XEvent& event)
     else if (monitorsKnown && event.type >= randrEventBase &&
              event.type < randrEventBase + RRNumberEvents)
         OnScreenChanged(event);
-}
-
-// Before a sleep only Xlib's own queue is looked at: events not yet read wake the poll on
-// the descriptor. XPending or XFlush here would also read the socket at every turn of the
-// loop, which pointer motion makes many. The requests made while the game runs are all
-// round trips, which send themselves, so nothing waits in Xlib's output buffer in a sleep.
-gboolean XPrepare(GSource*, gint* timeout)
-{
-    *timeout = -1;
-    return XEventsQueued(inputDisplay, QueuedAlready) > 0;
-}
-
-gboolean XCheck(GSource* source)
-{
-    XSource* x = reinterpret_cast<XSource*>(source);
-    if (g_source_query_unix_fd(source, x->fdTag) & G_IO_IN)
-        return TRUE;
-    return XEventsQueued(inputDisplay, QueuedAlready) > 0;
+    else
+        return false;
+    return true;
 }
 
 bool IsRawMotion(const XEvent& event)
@@ -195,47 +172,17 @@ bool IsRawMotion(const XEvent& event)
            event.xcookie.evtype == XI_RawMotion;
 }
 
-// Raw motion carries nothing the game reads: the pointer's place is asked for when the
-// piece follows it, at most once per follow window. So a motion's data is never fetched,
-// and motions waiting in a row count as one; the motion still comes before the events
-// queued behind it.
-gboolean XDispatch(GSource*, GSourceFunc, gpointer)
-{
-    bool moved = false;
-    // One read of the socket per turn; what a handler's round trip reads on the way joins
-    // the queue and is handled here too.
-    XEventsQueued(inputDisplay, QueuedAfterFlush);
-    while (inputDisplay != nullptr && XEventsQueued(inputDisplay, QueuedAlready) > 0) {
-        XEvent event;
-        XNextEvent(inputDisplay, &event);
-        if (IsRawMotion(event)) {
-            moved = true;
-            continue;
-        }
-        if (moved) {
-            moved = false;
-            OnPointerEvent(0);
-        }
-        HandleXEvent(event);
-    }
-    if (moved)
-        OnPointerEvent(0);
-    return G_SOURCE_CONTINUE;
-}
-
-GSourceFuncs xFuncs = {XPrepare, XCheck, XDispatch, nullptr, nullptr, nullptr};
-
 bool SelectRawEvents()
 {
     int event = 0;
     int error = 0;
-    if (!XQueryExtension(inputDisplay, "XInputExtension", &xiOpcode, &event, &error))
+    if (!XQueryExtension(xDisplay, "XInputExtension", &xiOpcode, &event, &error))
         return false;
     // From XInput 2.1 on, raw events come also while another client holds a grab (a
     // menu, a window manager's key binding), as a Windows low-level hook hears everything.
     int major = 2;
     int minor = 2;
-    if (XIQueryVersion(inputDisplay, &major, &minor) != Success)
+    if (XIQueryVersion(xDisplay, &major, &minor) != Success)
         return false;
     unsigned char bits[XIMaskLen(XI_LASTEVENT)] = {};
     XISetMask(bits, XI_RawKeyPress);
@@ -245,8 +192,8 @@ bool SelectRawEvents()
     XIEventMask mask{XIAllMasterDevices, static_cast<int>(sizeof bits), bits};
     // Raw events are only selectable on the root window. Nothing is grabbed: every other
     // program still gets every event.
-    XISelectEvents(inputDisplay, DefaultRootWindow(inputDisplay), &mask, 1);
-    XFlush(inputDisplay);
+    XISelectEvents(xDisplay, DefaultRootWindow(xDisplay), &mask, 1);
+    XFlush(xDisplay);
     return true;
 }
 
@@ -257,19 +204,19 @@ void LearnExtensions()
     int error = 0;
     int major = 0;
     int minor = 0;
-    monitorsKnown = XRRQueryExtension(inputDisplay, &randrEventBase, &error) &&
-                    XRRQueryVersion(inputDisplay, &major, &minor) &&
+    monitorsKnown = XRRQueryExtension(xDisplay, &randrEventBase, &error) &&
+                    XRRQueryVersion(xDisplay, &major, &minor) &&
                     (major > 1 || (major == 1 && minor >= 5));
     if (monitorsKnown)
-        XRRSelectInput(inputDisplay, DefaultRootWindow(inputDisplay),
+        XRRSelectInput(xDisplay, DefaultRootWindow(xDisplay),
                        RRScreenChangeNotifyMask | RRCrtcChangeNotifyMask |
                            RROutputChangeNotifyMask);
     int opcode = 0;
     major = XkbMajorVersion;
     minor = XkbMinorVersion;
-    xkbKnown = XkbQueryExtension(inputDisplay, &opcode, &xkbEventBase, &error, &major, &minor);
+    xkbKnown = XkbQueryExtension(xDisplay, &opcode, &xkbEventBase, &error, &major, &minor);
     if (xkbKnown)
-        XkbSelectEventDetails(inputDisplay, XkbUseCoreKbd, XkbControlsNotify,
+        XkbSelectEventDetails(xDisplay, XkbUseCoreKbd, XkbControlsNotify,
                               XkbRepeatKeysMask | XkbPerKeyRepeatMask,
                               XkbRepeatKeysMask | XkbPerKeyRepeatMask);
 }
@@ -281,8 +228,7 @@ const std::vector<MonitorRect>& ActiveMonitors()
     monitorsStale = false;
     monitors.clear();
     int count = 0;
-    XRRMonitorInfo* info =
-        XRRGetMonitors(inputDisplay, DefaultRootWindow(inputDisplay), True, &count);
+    XRRMonitorInfo* info = XRRGetMonitors(xDisplay, DefaultRootWindow(xDisplay), True, &count);
     for (int i = 0; i < count; i++)
         monitors.push_back(MonitorRect{info[i].x, info[i].y, info[i].x + info[i].width,
                                        info[i].y + info[i].height});
@@ -291,73 +237,63 @@ const std::vector<MonitorRect>& ActiveMonitors()
     return monitors;
 }
 
-// Xlib ends the program when this returns, and exit handlers would only talk to the
-// broken connection again: so the program ends here, at once, with its one line.
-int OnDisplayLost(Display* display)
-{
-    std::fprintf(stderr, "quadrune: lost the connection to the X display %s; the game ends\n",
-                 DisplayString(display));
-    _exit(1);
-}
-
 // Without RandR 1.5 the whole screen counts as one monitor.
 PointerOnMonitor LocateOnMonitors(int x, int y)
 {
     const std::vector<MonitorRect>& known = ActiveMonitors();
     if (!known.empty())
         return LocatePointer(x, y, known.data(), static_cast<int>(known.size()));
-    const int screen = DefaultScreen(inputDisplay);
-    const MonitorRect whole{0, 0, DisplayWidth(inputDisplay, screen),
-                            DisplayHeight(inputDisplay, screen)};
+    const int screen = DefaultScreen(xDisplay);
+    const MonitorRect whole{0, 0, DisplayWidth(xDisplay, screen), DisplayHeight(xDisplay, screen)};
     return LocatePointer(x, y, &whole, 1);
 }
 
 }   // namespace
 
-void WatchDisplayLoss()
+// Raw motion carries nothing the game reads: the pointer's place is asked for when the
+// piece follows it, at most once per follow window. So a motion's data is never fetched,
+// and motions waiting in a row count as one; the motion still comes before the events
+// queued behind it.
+bool TakeInputEvent(XEvent& event)
 {
-    XSetIOErrorHandler(OnDisplayLost);
+    if (!listening)
+        return false;
+    if (IsRawMotion(event)) {
+        motionHeld = true;
+        return true;
+    }
+    FinishInputEvents();
+    return HandleXEvent(event);
+}
+
+void FinishInputEvents()
+{
+    if (!motionHeld)
+        return;
+    motionHeld = false;
+    OnPointerEvent(0);
 }
 
 bool StartX11Input()
 {
-    inputDisplay = XOpenDisplay(nullptr);
-    if (inputDisplay == nullptr)
+    if (xDisplay == nullptr || !SelectRawEvents())
         return false;
-    WatchDisplayLoss();
-    if (!SelectRawEvents()) {
-        XCloseDisplay(inputDisplay);
-        inputDisplay = nullptr;
-        return false;
-    }
     LearnExtensions();
     ReadRepeatSettings();
-    xSource = g_source_new(&xFuncs, sizeof(XSource));
-    reinterpret_cast<XSource*>(xSource)->fdTag =
-        g_source_add_unix_fd(xSource, ConnectionNumber(inputDisplay), G_IO_IN);
-    // A box opened by a key runs a nested loop inside this source; input goes on under it.
-    g_source_set_can_recurse(xSource, TRUE);
-    g_source_attach(xSource, nullptr);
+    listening = true;
     return true;
 }
 
 void StopX11Input()
 {
     StopRepeat();
-    if (xSource != nullptr) {
-        g_source_destroy(xSource);
-        g_source_unref(xSource);
-        xSource = nullptr;
-    }
-    if (inputDisplay != nullptr) {
-        XCloseDisplay(inputDisplay);
-        inputDisplay = nullptr;
-    }
+    listening = false;
+    motionHeld = false;
 }
 
 bool QueryPointerSpan(int* offset, int* width)
 {
-    if (inputDisplay == nullptr)
+    if (!listening)
         return false;
     Window root = 0;
     Window child = 0;
@@ -366,8 +302,8 @@ bool QueryPointerSpan(int* offset, int* width)
     int winX = 0;
     int winY = 0;
     unsigned buttons = 0;
-    XQueryPointer(inputDisplay, DefaultRootWindow(inputDisplay), &root, &child, &rootX, &rootY,
-                  &winX, &winY, &buttons);
+    XQueryPointer(xDisplay, DefaultRootWindow(xDisplay), &root, &child, &rootX, &rootY, &winX,
+                  &winY, &buttons);
     const PointerOnMonitor reading = LocateOnMonitors(rootX, rootY);
     *offset = reading.x;
     *width = reading.width;

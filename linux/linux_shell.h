@@ -3,7 +3,7 @@
 
 #include <gio/gio.h>
 
-#include "picture/picture.h"
+#include "linux/icon_pixmaps.h"
 
 // ---- start-up and the main loop (main.cpp) ----
 // Ends the program: gameEnding is set, so no further box opens; open boxes close, the
@@ -43,11 +43,22 @@ bool TakeBusName(GDBusConnection* connection, const char* name);
 // other holder a line naming its process, and 1.
 int AnswerNameHeld(GDBusConnection* connection, const char* name);
 
+// ---- the icon (tray_icon.cpp) ----
+// RefreshTrayIcon decides what the icon shows and hands each change to the tray item, the
+// X11 system tray's icon and the menu.
+// Whether a first picture has been decided.
+bool IconPictureReady();
+// The picture shown now at `size` pixels: the game's in whole cells, or the paused art.
+IconPixmap ShownIconPixmap(int size);
+
 // ---- the tray item (tray_item.cpp) and its menu (tray_menu.cpp) ----
-// Takes the item's name, puts the item and its menu on the bus and registers with the
-// watcher whenever one appears. Call with busContext as the thread's default context.
+// Takes the item's name, puts the item on the bus and registers with the watcher whenever
+// one appears; while none is there, the X11 system tray's icon is wanted. Call with
+// busContext as the thread's default context.
 bool StartTrayItem(GDBusConnection* connection);
 void StopTrayItem();
+// Offers hosts the picture shown now.
+void ShowItemIcon();
 bool RegisterTrayMenu(GDBusConnection* connection);
 void UnregisterTrayMenu();
 // Shows "Pause" or "Resume" as the game now stands.
@@ -70,30 +81,31 @@ bool AutostartEnabled();
 // else there (a link, a folder) is told to the player and left alone, as is any failure.
 void ToggleAutostart();
 
+// ---- the X display (x_display.cpp) ----
+// A lost X connection (the server ended) is told on standard error and ends the program
+// with 1; installed on every display connection's behalf, after GTK's own handler.
+void WatchDisplayLoss();
+
 // ---- the icon in an X11 system tray (xembed_icon.cpp) ----
 // For panels without a status notifier watcher: the icon docks with the X11 tray manager
-// of the screen, follows it when it restarts or changes, and leaves when told to. Opens a
-// display connection of its own; false without a display.
+// of the screen, follows it when it restarts or changes, and leaves when told to. Uses
+// the program's X connection; false without one.
 bool StartXEmbedIcon();
 void StopXEmbedIcon();
 // Docks while `want` and a tray manager is there (now or later); removes the icon otherwise.
 void WantXEmbedIcon(bool want);
 // Whether a tray manager owns the screen's system tray selection.
 bool XEmbedTrayPresent();
-// The picture the game shows now (`picture` is not read while paused); drawn only when it
-// differs from what the window holds.
-void ShowXEmbedPicture(bool nowPaused, const TrayPicture& picture);
+// Draws the picture shown now into the docked icon.
+void ShowXEmbedIcon();
 
 // ---- X11 input (input_x11.cpp) ----
-// A lost X connection (the server ended) is told on standard error and ends the program
-// with 1; installed on every display connection's behalf, after GTK's own handler.
-void WatchDisplayLoss();
-// Opens the display and listens to raw keys, buttons and motion of all master devices;
-// false without a display or XInput 2.
+// Listens on the program's X connection to raw keys, buttons and motion of all master
+// devices; false without a connection or XInput 2.
 bool StartX11Input();
 void StopX11Input();
 // The pointer's distance from the left edge of its monitor, and that monitor's width, by
-// core's LocatePointer over the XRandR monitors; false without X.
+// core's LocatePointer over the XRandR monitors; false without X input.
 bool QueryPointerSpan(int* offset, int* width);
 
 // ---- boxes (dialogs.cpp) ----

@@ -75,6 +75,7 @@
 #include "linux/linux_shell.h"
 #include "linux/rc_texts.h"
 #include "linux/user_files.h"
+#include "linux/x_display.h"
 
 namespace {
 
@@ -180,12 +181,32 @@ gboolean OnQuitSignal(gpointer)
     return G_SOURCE_CONTINUE;
 }
 
-// The item goes first, the input last, as on Windows the icon goes before the hooks.
+// Everything that shows the icon or talks on the bus, each on its own: the item and its
+// menu, the notices that go over the item's connection, and the icon in an X11 system tray
+// for desktops without the item's watcher. The bus's parts live on busContext.
+bool StartIconAndMenu(GDBusConnection* connection)
+{
+    g_main_context_push_thread_default(busContext);
+    const bool started = StartTrayItem(connection) && RegisterTrayMenu(connection);
+    if (started)
+        StartNotices(connection);
+    g_main_context_pop_thread_default(busContext);
+    if (started)
+        StartXEmbedIcon();
+    return started;
+}
+
+// The icons go first, the input last, as on Windows the icon goes before the hooks; the
+// item's name goes after its menu, so a host never calls a menu that is gone.
 void ShutdownGame()
 {
+    StopXEmbedIcon();
+    UnregisterTrayMenu();
     StopTrayItem();
+    StopNotices();
     StopFallTimer();
     StopX11Input();
+    CloseXDisplay();
 }
 
 }   // namespace
@@ -228,10 +249,9 @@ int main(int argc, char** argv)
         return code;
     }
     AttachBusContext();
-    g_main_context_push_thread_default(busContext);
-    const bool itemStarted = StartTrayItem(connection);
-    g_main_context_pop_thread_default(busContext);
-    if (!itemStarted) {
+    OpenXDisplay();
+    if (!StartIconAndMenu(connection)) {
+        CloseXDisplay();
         g_object_unref(connection);
         return 1;
     }

@@ -10,13 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "core/board.h"
 #include "core/platform.h"
+#include "linux/host_quirks.h"
 #include "linux/icon_pixmaps.h"
-#include "linux/input_rules.h"
 #include "linux/linux_shell.h"
-#include "linux/paused_art.h"
-#include "picture/picture.h"
 
 namespace {
 
@@ -82,12 +79,9 @@ bool noTrayTold = false;
 constexpr gint64 FAILURE_LINE_EVERY_US = 60 * G_USEC_PER_SEC;
 gint64 lastFailureLineUs = 0;
 int untoldFailures = 0;
-// What the panel gets for IconPixmap; made before the item first registers.
+// What the panel gets for IconPixmap, made once per picture shown; made before the item
+// first registers.
 std::vector<IconPixmap> shownIcons;
-// What shownIcons were made from, so that an unchanged game costs no scaling or packing.
-bool shownAny = false;
-bool shownPaused = false;
-TrayPicture shownPicture{};
 
 GVariant* PixmapsVariant(const std::vector<IconPixmap>& icons)
 {
@@ -258,7 +252,7 @@ void OnWatcherAppeared(GDBusConnection* connection, const char*, const char*, gp
 {
     watcherSeen = true;
     WantXEmbedIcon(false);
-    if (!shownAny)
+    if (!IconPictureReady())
         RefreshTrayIcon(nullptr);
     g_dbus_connection_call(connection, WATCHER_NAME, WATCHER_PATH, WATCHER_NAME,
                            "RegisterStatusNotifierItem", g_variant_new("(s)", itemName.c_str()),
@@ -284,49 +278,6 @@ bool TakeItemName(GDBusConnection* connection)
     return TakeBusName(connection, itemName.c_str());
 }
 
-bool SamePicture(const TrayPicture& a, const TrayPicture& b)
-{
-    return std::equal(std::begin(a.colour), std::end(a.colour), std::begin(b.colour)) &&
-           std::equal(std::begin(a.opaque), std::end(a.opaque), std::begin(b.opaque));
-}
-
-struct PausedArt {
-    const uint32_t* pixels;
-    int size;
-};
-const PausedArt PAUSED_ARTS[] = {
-    {PAUSED_ART_16, PAUSED_ART_16_SIZE}, {PAUSED_ART_20, PAUSED_ART_20_SIZE},
-    {PAUSED_ART_24, PAUSED_ART_24_SIZE}, {PAUSED_ART_32, PAUSED_ART_32_SIZE},
-    {PAUSED_ART_40, PAUSED_ART_40_SIZE}, {PAUSED_ART_48, PAUSED_ART_48_SIZE},
-};
-
-// Each size from the art that, enlarged by a whole factor, covers most of it, centred:
-// 22 is the 20 px art with a pixel of border, 64 the 32 px art doubled.
-IconPixmap PausedIcon(int size)
-{
-    const PausedArt* best = &PAUSED_ARTS[0];
-    for (const PausedArt& art : PAUSED_ARTS)
-        if (art.size <= size && (size / art.size) * art.size >= (size / best->size) * best->size)
-            best = &art;
-    return PixmapOfArtIn(best->pixels, best->size, size / best->size, size);
-}
-
-std::vector<IconPixmap> PausedIcons()
-{
-    std::vector<IconPixmap> icons;
-    for (int size : ICON_SIZES)
-        icons.push_back(PausedIcon(size));
-    return icons;
-}
-
-std::vector<IconPixmap> GameIcons(const TrayPicture& picture)
-{
-    std::vector<IconPixmap> icons;
-    for (int size : ICON_SIZES)
-        icons.push_back(PixmapOfPicture(ScalePicture(picture, size)));
-    return icons;
-}
-
 }   // namespace
 
 bool StartTrayItem(GDBusConnection* connection)
@@ -342,11 +293,7 @@ bool StartTrayItem(GDBusConnection* connection)
         g_error_free(error);
         return false;
     }
-    if (!RegisterTrayMenu(connection))
-        return false;
     itemConnection = connection;
-    StartNotices(connection);
-    StartXEmbedIcon();
     watcherWatch =
         g_bus_watch_name_on_connection(connection, WATCHER_NAME, G_BUS_NAME_WATCHER_FLAGS_NONE,
                                        OnWatcherAppeared, OnWatcherVanished, nullptr, nullptr);
@@ -359,8 +306,6 @@ void StopTrayItem()
     if (itemConnection == nullptr)
         return;
     g_bus_unwatch_name(watcherWatch);
-    StopXEmbedIcon();
-    UnregisterTrayMenu();
     g_dbus_connection_unregister_object(itemConnection, itemRegistration);
     GVariant* reply = g_dbus_connection_call_sync(
         itemConnection, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
@@ -370,23 +315,14 @@ void StopTrayItem()
         g_variant_unref(reply);
     g_dbus_connection_flush_sync(itemConnection, nullptr, nullptr);
     g_dbus_node_info_unref(itemInfo);
-    StopNotices();
     itemConnection = nullptr;
 }
 
-// Hosts fetch the picture after NewIcon; a signal for an unchanged picture would only
-// make every host fetch and redraw the same pixels.
-void RefreshTrayIcon(WindowHandle)
+// Hosts fetch the picture after NewIcon.
+void ShowItemIcon()
 {
-    SyncMenuLabel();
-    const bool nowPaused = paused != 0;
-    const TrayPicture picture = nowPaused ? TrayPicture{} : PaintPicture();
-    ShowXEmbedPicture(nowPaused, picture);
-    if (shownAny && nowPaused == shownPaused && (nowPaused || SamePicture(picture, shownPicture)))
-        return;
-    shownAny = true;
-    shownPaused = nowPaused;
-    shownPicture = picture;
-    shownIcons = nowPaused ? PausedIcons() : GameIcons(picture);
+    shownIcons.clear();
+    for (int size : ICON_SIZES)
+        shownIcons.push_back(ShownIconPixmap(size));
     EmitItemSignal("NewIcon");
 }

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "core/board.h"
+#include "core/mid_end.h"
 #include "linux/linux_shell.h"
 
 namespace {
@@ -496,7 +496,7 @@ bool RegisterTrayMenu(GDBusConnection* connection)
         return false;
     }
     menuConnection = connection;
-    labelSaysResume = paused != 0;
+    labelSaysResume = MenuOffersResume();
     LearnPropertyNames();
     return true;
 }
@@ -512,7 +512,7 @@ void UnregisterTrayMenu()
 
 void SyncMenuLabel()
 {
-    const bool resume = paused != 0;
+    const bool resume = MenuOffersResume();
     if (menuConnection == nullptr || resume == labelSaysResume)
         return;
     labelSaysResume = resume;

@@ -7,17 +7,14 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
-#include <glib.h>
 
-#include <algorithm>
 #include <cstdlib>
-#include <iterator>
 #include <string>
 
 #include "linux/icon_pixmaps.h"
 #include "linux/input_rules.h"
 #include "linux/linux_shell.h"
-#include "linux/paused_art.h"
+#include "linux/x_display.h"
 #include "picture/picture.h"
 
 namespace {
@@ -28,15 +25,8 @@ constexpr unsigned long XEMBED_MAPPED = 1;
 // The size asked for at first; every tray gives the icon the size of its own slots.
 constexpr int FIRST_SIZE = 16;
 
-struct XSource {
-    GSource base;
-    gpointer fdTag;
-};
-
-Display* trayDisplay = nullptr;
+bool started = false;
 Window rootWindow = None;
-GSource* xSource = nullptr;
-XErrorHandler previousErrorHandler = nullptr;
 Atom selectionAtom = None;   // _NET_SYSTEM_TRAY_S<screen>
 Atom managerAtom = None;
 Atom opcodeAtom = None;
@@ -57,48 +47,10 @@ GC iconGc = nullptr;
 int iconWidth = 0;
 int iconHeight = 0;
 
-// The picture the game shows now, and what the window holds.
-bool haveGame = false;
-bool gamePaused = false;
-TrayPicture gamePicture{};
+// The window size the picture was last drawn at, so that a move redraws nothing.
 bool drawnAny = false;
-bool drawnPaused = false;
-TrayPicture drawnPicture{};
 int drawnWidth = 0;
 int drawnHeight = 0;
-
-// The tray owns the windows the icon lives in: any of them may be gone by the time a
-// request reaches the server. Such errors are expected here and end nothing.
-int OnXError(Display* display, XErrorEvent* error)
-{
-    if (display == trayDisplay)
-        return 0;
-    return previousErrorHandler != nullptr ? previousErrorHandler(display, error) : 0;
-}
-
-bool SamePicture(const TrayPicture& a, const TrayPicture& b)
-{
-    return std::equal(std::begin(a.colour), std::end(a.colour), std::begin(b.colour)) &&
-           std::equal(std::begin(a.opaque), std::end(a.opaque), std::begin(b.opaque));
-}
-
-// The paused art in whole blocks where the size allows it, else the 16 px art sampled.
-IconPixmap PausedPixmap(int size)
-{
-    if (size >= PAUSED_ART_32_SIZE && size % PAUSED_ART_32_SIZE == 0)
-        return PixmapOfArt(PAUSED_ART_32, PAUSED_ART_32_SIZE, size / PAUSED_ART_32_SIZE);
-    if (size >= PAUSED_ART_16_SIZE && size % PAUSED_ART_16_SIZE == 0)
-        return PixmapOfArt(PAUSED_ART_16, PAUSED_ART_16_SIZE, size / PAUSED_ART_16_SIZE);
-    const IconPixmap art = PixmapOfArt(PAUSED_ART_16, PAUSED_ART_16_SIZE, 1);
-    IconPixmap small{size, std::vector<uint8_t>(static_cast<size_t>(size * size * 4))};
-    for (int y = 0; y < size; y++)
-        for (int x = 0; x < size; x++) {
-            const int from = x * PAUSED_ART_16_SIZE / size +
-                             PAUSED_ART_16_SIZE * (y * PAUSED_ART_16_SIZE / size);
-            std::copy_n(art.argb.begin() + from * 4, 4, small.argb.begin() + (x + size * y) * 4);
-        }
-    return small;
-}
 
 unsigned long Channel(uint8_t value, unsigned long mask)
 {
@@ -135,7 +87,7 @@ void PutPixmap(const IconPixmap& pixmap, const IconBox& box)
 {
     const int size = pixmap.size;
     XImage* image =
-        XCreateImage(trayDisplay, iconVisual, static_cast<unsigned>(iconDepth), ZPixmap, 0, nullptr,
+        XCreateImage(xDisplay, iconVisual, static_cast<unsigned>(iconDepth), ZPixmap, 0, nullptr,
                      static_cast<unsigned>(size), static_cast<unsigned>(size), 32, 0);
     if (image == nullptr)
         return;
@@ -158,41 +110,34 @@ void PutPixmap(const IconPixmap& pixmap, const IconBox& box)
     }
     Pixmap clip = None;
     if (anyClear && !iconArgb) {
-        clip = XCreateBitmapFromData(trayDisplay, icon, mask.data(), static_cast<unsigned>(size),
+        clip = XCreateBitmapFromData(xDisplay, icon, mask.data(), static_cast<unsigned>(size),
                                      static_cast<unsigned>(size));
-        XSetClipMask(trayDisplay, iconGc, clip);
-        XSetClipOrigin(trayDisplay, iconGc, box.x, box.y);
+        XSetClipMask(xDisplay, iconGc, clip);
+        XSetClipOrigin(xDisplay, iconGc, box.x, box.y);
     }
-    XPutImage(trayDisplay, icon, iconGc, image, 0, 0, box.x, box.y, static_cast<unsigned>(size),
+    XPutImage(xDisplay, icon, iconGc, image, 0, 0, box.x, box.y, static_cast<unsigned>(size),
               static_cast<unsigned>(size));
     if (clip != None) {
-        XSetClipMask(trayDisplay, iconGc, None);
-        XFreePixmap(trayDisplay, clip);
+        XSetClipMask(xDisplay, iconGc, None);
+        XFreePixmap(xDisplay, clip);
     }
     XDestroyImage(image);
 }
 
-// `force` after an Expose, whose pixels are lost; otherwise only a changed picture or a
-// changed window size is drawn.
-void DrawIcon(bool force)
+// Every picture is drawn once; an Expose, whose pixels are lost, or a new window size draws
+// it again.
+void DrawIcon()
 {
-    if (icon == None || !haveGame)
-        return;
-    if (!force && drawnAny && drawnPaused == gamePaused && drawnWidth == iconWidth &&
-        drawnHeight == iconHeight && (gamePaused || SamePicture(drawnPicture, gamePicture)))
+    if (icon == None || !IconPictureReady())
         return;
     drawnAny = true;
-    drawnPaused = gamePaused;
-    drawnPicture = gamePicture;
     drawnWidth = iconWidth;
     drawnHeight = iconHeight;
     const IconBox box = PictureBoxIn(iconWidth, iconHeight);
-    XClearWindow(trayDisplay, icon);
+    XClearWindow(xDisplay, icon);
     if (box.size > 0)
-        PutPixmap(gamePaused ? PausedPixmap(box.size)
-                             : PixmapOfPicture(ScalePicture(gamePicture, box.size)),
-                  box);
-    XFlush(trayDisplay);
+        PutPixmap(ShownIconPixmap(box.size), box);
+    XFlush(xDisplay);
 }
 
 // The icon's clicks become the tray item's actions; nothing here decides a game rule.
@@ -217,7 +162,7 @@ bool FindArgbVisual(XVisualInfo* found)
     unsigned long after = 0;
     unsigned char* data = nullptr;
     VisualID id = 0;
-    if (XGetWindowProperty(trayDisplay, manager, trayVisualAtom, 0, 1, False, XA_VISUALID, &type,
+    if (XGetWindowProperty(xDisplay, manager, trayVisualAtom, 0, 1, False, XA_VISUALID, &type,
                            &format, &count, &after, &data) == Success &&
         data != nullptr && type == XA_VISUALID && format == 32 && count == 1)
         id = static_cast<VisualID>(*reinterpret_cast<unsigned long*>(data));
@@ -227,10 +172,10 @@ bool FindArgbVisual(XVisualInfo* found)
         return false;
     XVisualInfo pattern{};
     pattern.visualid = id;
-    pattern.screen = DefaultScreen(trayDisplay);
+    pattern.screen = DefaultScreen(xDisplay);
     int matches = 0;
     XVisualInfo* infos =
-        XGetVisualInfo(trayDisplay, VisualIDMask | VisualScreenMask, &pattern, &matches);
+        XGetVisualInfo(xDisplay, VisualIDMask | VisualScreenMask, &pattern, &matches);
     const bool argb = infos != nullptr && matches > 0 && infos[0].depth == 32;
     if (argb)
         *found = infos[0];
@@ -246,10 +191,10 @@ void NameIcon()
     char className[] = "Quadrune";
     hint.res_name = name;
     hint.res_class = className;
-    XSetClassHint(trayDisplay, icon, &hint);
-    XStoreName(trayDisplay, icon, "Quadrune");
+    XSetClassHint(xDisplay, icon, &hint);
+    XStoreName(xDisplay, icon, "Quadrune");
     const char title[] = "Quadrune";
-    XChangeProperty(trayDisplay, icon, netWmNameAtom, utf8StringAtom, 8, PropModeReplace,
+    XChangeProperty(xDisplay, icon, netWmNameAtom, utf8StringAtom, 8, PropModeReplace,
                     reinterpret_cast<const unsigned char*>(title), sizeof title - 1);
     // Trays built on a toolkit's socket (trayer) size an icon by its hints, and give one
     // without them a single pixel.
@@ -258,11 +203,11 @@ void NameIcon()
         hints->flags = PMinSize | PBaseSize;
         hints->min_width = hints->min_height = PICTURE_SIZE;
         hints->base_width = hints->base_height = PICTURE_SIZE;
-        XSetWMNormalHints(trayDisplay, icon, hints);
+        XSetWMNormalHints(xDisplay, icon, hints);
         XFree(hints);
     }
     const unsigned long info[2] = {XEMBED_VERSION, XEMBED_MAPPED};
-    XChangeProperty(trayDisplay, icon, xembedInfoAtom, xembedInfoAtom, 32, PropModeReplace,
+    XChangeProperty(xDisplay, icon, xembedInfoAtom, xembedInfoAtom, 32, PropModeReplace,
                     reinterpret_cast<const unsigned char*>(info), 2);
 }
 
@@ -277,21 +222,21 @@ void CreateIconWindow()
     if (iconArgb) {
         iconVisual = argb.visual;
         iconDepth = argb.depth;
-        iconColormap = XCreateColormap(trayDisplay, rootWindow, iconVisual, AllocNone);
+        iconColormap = XCreateColormap(xDisplay, rootWindow, iconVisual, AllocNone);
         attributes.colormap = iconColormap;
         attributes.background_pixel = 0;
         mask |= CWColormap | CWBackPixel;
     } else {
-        iconVisual = DefaultVisual(trayDisplay, DefaultScreen(trayDisplay));
-        iconDepth = DefaultDepth(trayDisplay, DefaultScreen(trayDisplay));
+        iconVisual = DefaultVisual(xDisplay, DefaultScreen(xDisplay));
+        iconDepth = DefaultDepth(xDisplay, DefaultScreen(xDisplay));
         attributes.background_pixmap = ParentRelative;
         mask |= CWBackPixmap;
     }
     iconWidth = FIRST_SIZE;
     iconHeight = FIRST_SIZE;
-    icon = XCreateWindow(trayDisplay, rootWindow, 0, 0, FIRST_SIZE, FIRST_SIZE, 0, iconDepth,
+    icon = XCreateWindow(xDisplay, rootWindow, 0, 0, FIRST_SIZE, FIRST_SIZE, 0, iconDepth,
                          InputOutput, iconVisual, mask, &attributes);
-    iconGc = XCreateGC(trayDisplay, icon, 0, nullptr);
+    iconGc = XCreateGC(xDisplay, icon, 0, nullptr);
     NameIcon();
     drawnAny = false;
 }
@@ -301,16 +246,16 @@ void ForgetIconWindow(bool windowGone)
 {
     if (icon == None)
         return;
-    XFreeGC(trayDisplay, iconGc);
+    XFreeGC(xDisplay, iconGc);
     iconGc = nullptr;
     if (!windowGone)
-        XDestroyWindow(trayDisplay, icon);
+        XDestroyWindow(xDisplay, icon);
     icon = None;
     if (iconColormap != None) {
-        XFreeColormap(trayDisplay, iconColormap);
+        XFreeColormap(xDisplay, iconColormap);
         iconColormap = None;
     }
-    XFlush(trayDisplay);
+    XFlush(xDisplay);
 }
 
 void DestroyIconWindow()
@@ -324,11 +269,11 @@ void FindManager()
 {
     manager = None;
     for (int tries = 0; tries < 5; tries++) {
-        const Window owner = XGetSelectionOwner(trayDisplay, selectionAtom);
+        const Window owner = XGetSelectionOwner(xDisplay, selectionAtom);
         if (owner == None)
             return;
-        XSelectInput(trayDisplay, owner, StructureNotifyMask);
-        if (XGetSelectionOwner(trayDisplay, selectionAtom) == owner) {
+        XSelectInput(xDisplay, owner, StructureNotifyMask);
+        if (XGetSelectionOwner(xDisplay, selectionAtom) == owner) {
             manager = owner;
             return;
         }
@@ -348,8 +293,8 @@ void Dock()
     event.xclient.data.l[0] = CurrentTime;
     event.xclient.data.l[1] = SYSTEM_TRAY_REQUEST_DOCK;
     event.xclient.data.l[2] = static_cast<long>(icon);
-    XSendEvent(trayDisplay, manager, False, NoEventMask, &event);
-    XFlush(trayDisplay);
+    XSendEvent(xDisplay, manager, False, NoEventMask, &event);
+    XFlush(xDisplay);
 }
 
 // A new manager, or none: the old tray's icon window goes, a fresh one docks.
@@ -399,7 +344,8 @@ void OnResized(const XConfigureEvent& configure)
         return;
     iconWidth = configure.width;
     iconHeight = configure.height;
-    DrawIcon(false);
+    if (!drawnAny || drawnWidth != iconWidth || drawnHeight != iconHeight)
+        DrawIcon();
 }
 
 void HandleXEvent(const XEvent& event)
@@ -411,7 +357,7 @@ void HandleXEvent(const XEvent& event)
     case ConfigureNotify: OnResized(event.xconfigure); break;
     case Expose:
         if (event.xexpose.window == icon && event.xexpose.count == 0)
-            DrawIcon(true);
+            DrawIcon();
         break;
     case ButtonPress:
         if (event.xbutton.window == icon)
@@ -421,78 +367,50 @@ void HandleXEvent(const XEvent& event)
     }
 }
 
-gboolean XPrepare(GSource*, gint* timeout)
-{
-    *timeout = -1;
-    return XPending(trayDisplay) > 0;
-}
-
-gboolean XCheck(GSource* source)
-{
-    XSource* x = reinterpret_cast<XSource*>(source);
-    if (g_source_query_unix_fd(source, x->fdTag) & G_IO_IN)
-        return TRUE;
-    return XPending(trayDisplay) > 0;
-}
-
-gboolean XDispatch(GSource*, GSourceFunc, gpointer)
-{
-    while (trayDisplay != nullptr && XPending(trayDisplay) > 0) {
-        XEvent event;
-        XNextEvent(trayDisplay, &event);
-        HandleXEvent(event);
-    }
-    return G_SOURCE_CONTINUE;
-}
-
-GSourceFuncs xFuncs = {XPrepare, XCheck, XDispatch, nullptr, nullptr, nullptr};
-
 }   // namespace
 
 bool StartXEmbedIcon()
 {
-    trayDisplay = XOpenDisplay(nullptr);
-    if (trayDisplay == nullptr)
+    if (xDisplay == nullptr)
         return false;
-    WatchDisplayLoss();
-    previousErrorHandler = XSetErrorHandler(OnXError);
-    rootWindow = DefaultRootWindow(trayDisplay);
-    const std::string selection = "_NET_SYSTEM_TRAY_S" + std::to_string(DefaultScreen(trayDisplay));
-    selectionAtom = XInternAtom(trayDisplay, selection.c_str(), False);
-    managerAtom = XInternAtom(trayDisplay, "MANAGER", False);
-    opcodeAtom = XInternAtom(trayDisplay, "_NET_SYSTEM_TRAY_OPCODE", False);
-    xembedInfoAtom = XInternAtom(trayDisplay, "_XEMBED_INFO", False);
-    trayVisualAtom = XInternAtom(trayDisplay, "_NET_SYSTEM_TRAY_VISUAL", False);
-    netWmNameAtom = XInternAtom(trayDisplay, "_NET_WM_NAME", False);
-    utf8StringAtom = XInternAtom(trayDisplay, "UTF8_STRING", False);
+    rootWindow = DefaultRootWindow(xDisplay);
+    const std::string selection = "_NET_SYSTEM_TRAY_S" + std::to_string(DefaultScreen(xDisplay));
+    selectionAtom = XInternAtom(xDisplay, selection.c_str(), False);
+    managerAtom = XInternAtom(xDisplay, "MANAGER", False);
+    opcodeAtom = XInternAtom(xDisplay, "_NET_SYSTEM_TRAY_OPCODE", False);
+    xembedInfoAtom = XInternAtom(xDisplay, "_XEMBED_INFO", False);
+    trayVisualAtom = XInternAtom(xDisplay, "_NET_SYSTEM_TRAY_VISUAL", False);
+    netWmNameAtom = XInternAtom(xDisplay, "_NET_WM_NAME", False);
+    utf8StringAtom = XInternAtom(xDisplay, "UTF8_STRING", False);
     // A new tray manager announces itself to the root window's structure listeners.
-    XSelectInput(trayDisplay, rootWindow, StructureNotifyMask);
+    XSelectInput(xDisplay, rootWindow, StructureNotifyMask);
     FindManager();
-    xSource = g_source_new(&xFuncs, sizeof(XSource));
-    reinterpret_cast<XSource*>(xSource)->fdTag =
-        g_source_add_unix_fd(xSource, ConnectionNumber(trayDisplay), G_IO_IN);
-    // Under an open box the icon still redraws and still takes clicks.
-    g_source_set_can_recurse(xSource, TRUE);
-    g_source_attach(xSource, g_main_context_default());
+    started = true;
+    if (wanted)
+        Dock();
     return true;
 }
 
 void StopXEmbedIcon()
 {
-    if (trayDisplay == nullptr)
+    if (!started)
         return;
     DestroyIconWindow();
-    g_source_destroy(xSource);
-    g_source_unref(xSource);
-    xSource = nullptr;
-    XCloseDisplay(trayDisplay);
-    trayDisplay = nullptr;
+    XSelectInput(xDisplay, rootWindow, NoEventMask);
+    XFlush(xDisplay);
+    started = false;
+}
+
+void TakeTrayEvent(const XEvent& event)
+{
+    if (started)
+        HandleXEvent(event);
 }
 
 void WantXEmbedIcon(bool want)
 {
     wanted = want;
-    if (trayDisplay == nullptr)
+    if (!started)
         return;
     if (want)
         Dock();
@@ -502,15 +420,11 @@ void WantXEmbedIcon(bool want)
 
 bool XEmbedTrayPresent()
 {
-    return trayDisplay != nullptr && manager != None;
+    return started && manager != None;
 }
 
-void ShowXEmbedPicture(bool nowPaused, const TrayPicture& picture)
+void ShowXEmbedIcon()
 {
-    haveGame = true;
-    gamePaused = nowPaused;
-    if (!nowPaused)
-        gamePicture = picture;
-    if (trayDisplay != nullptr)
-        DrawIcon(false);
+    if (started)
+        DrawIcon();
 }

@@ -3,21 +3,8 @@
 // After <windows.h>, which it builds on.
 #include <wtsapi32.h>
 
-#include "core/moves.h"
-#include "core/platform.h"
+#include "core/mid_end.h"
 #include "windows/shell.h"
-
-namespace {
-
-// As the Pause key does, the paused icon shows at once. Coming back resumes nothing:
-// the player resumes when ready.
-void PauseWhileAway(HWND hwnd)
-{
-    PauseGame();
-    RefreshTrayIcon(hwnd);
-}
-
-}   // namespace
 
 // Lock and unlock arrive as WM_WTSSESSION_CHANGE only once the window has asked for them.
 void WatchSessionChanges(HWND hwnd)
@@ -30,6 +17,7 @@ void StopWatchingSessionChanges(HWND hwnd)
     WTSUnRegisterSessionNotification(hwnd);
 }
 
+// Unlock and resume call nothing: the player resumes when ready.
 LRESULT OnSessionChange(HWND hwnd, WPARAM event)
 {
     if (event == WTS_SESSION_LOCK)

@@ -3,7 +3,7 @@
 #include "windows/tray_icon.h"
 
 #include "core/app_globals.h"
-#include "core/board.h"
+#include "core/mid_end.h"
 #include "picture/picture.h"
 #include "windows/res/resource.h"
 #include "windows/win32_globals.h"
@@ -114,7 +114,7 @@ int TrayIconSize()
 void RefreshTrayIcon(WindowHandle window)
 {
     const int size = TrayIconSize();
-    if (paused != 0) {
+    if (IconShowsPausedArt()) {
         ShowTrayIcon(window, PausedIcon(size));
         return;
     }

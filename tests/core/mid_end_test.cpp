@@ -1,5 +1,6 @@
-// The mid-end every front end calls: keys, pointer events, the icon's click, the close
-// question's wiring, the hold a box puts on the game, start-up and the seal suffix.
+// The mid-end every front end calls: keys, pointer events, the icon's click, wheel and
+// menu, the player's absence, the close question's wiring, the hold a box puts on the
+// game, start-up and the seal suffix.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -220,6 +221,84 @@ TEST_F(MidEndTest, TheIconsClickResumesAGamePausedForTheAbsence)
     TrayClick();
     EXPECT_EQ(paused, 0);
     EXPECT_FALSE(pausedAway);
+}
+
+// ---- the icon's wheel, middle click and menu, where the tray passes them on ----
+
+// The wheel and the middle click steer as the arrow keys and Up do, and refresh as every
+// key does; the menu's pause is the click's without its score line.
+TEST_F(MidEndTest, TheIconsWheelAndMiddleClickSteerAsKeysAndRefresh)
+{
+    struct Case {
+        const char* name;
+        void (*act)();
+        int32_t pausedBefore;
+        int32_t pieceXAfter;
+        int32_t rotationAfter;
+    };
+    const Case cases[] = {
+        {"two notches left", [] { IconScroll(nullptr, -2); }, 0, 3, 0},
+        {"one notch right", [] { IconScroll(nullptr, 1); }, 0, 6, 0},
+        {"ten notches left stop at the wall", [] { IconScroll(nullptr, -10); }, 0, 0, 0},
+        {"a notch while paused", [] { IconScroll(nullptr, -1); }, 1, 5, 0},
+        {"a middle click", [] { IconTurn(nullptr); }, 0, 5, 1},
+        {"a middle click while paused", [] { IconTurn(nullptr); }, 1, 5, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PlaceT();
+        paused = c.pausedBefore;
+        fake.calls.clear();
+
+        c.act();
+
+        EXPECT_EQ(pieceX, c.pieceXAfter);
+        EXPECT_EQ(rotation, c.rotationAfter);
+        EXPECT_EQ(paused, c.pausedBefore);
+        EXPECT_EQ(fake.calls, Calls{"refresh"});
+    }
+}
+
+TEST_F(MidEndTest, TheMenusPauseTogglesWithoutTraceOrRefreshAndTheMenuAndIconFollow)
+{
+    EXPECT_FALSE(IconShowsPausedArt());
+    EXPECT_FALSE(MenuOffersResume());
+    MenuPause();
+    EXPECT_EQ(paused, 1);
+    EXPECT_TRUE(IconShowsPausedArt());
+    EXPECT_TRUE(MenuOffersResume());
+    MenuPause();
+    EXPECT_EQ(paused, 0);
+    EXPECT_FALSE(IconShowsPausedArt());
+    EXPECT_TRUE(fake.calls.empty());
+}
+
+// ---- the player's absence ----
+
+TEST_F(MidEndTest, AwayPausesAndShowsItAtOnceAndOnlyThePlayerResumes)
+{
+    struct Case {
+        const char* name;
+        int32_t pausedBefore;
+    };
+    const Case cases[] = {{"a running game", 0}, {"a game the player had paused", 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        paused = c.pausedBefore;
+        pausedAway = false;
+        fake.calls.clear();
+        pausedAtRefresh.clear();
+
+        PauseWhileAway(nullptr);
+        PauseWhileAway(nullptr);   // locked, then put to sleep
+
+        EXPECT_EQ(pausedAtRefresh, (std::vector<int32_t>{1, 1}));
+        EXPECT_EQ(fake.calls, (Calls{"refresh", "refresh"}));
+        GameKey(nullptr, VKEY_LEFT);
+        EXPECT_EQ(paused, 1) << "a key other than Pause resumes nothing";
+        GameKey(nullptr, VKEY_PAUSE);
+        EXPECT_EQ(paused, 0);
+    }
 }
 
 // ---- a box's hold on the game ----

@@ -14,6 +14,7 @@
 #include <map>
 #include <sstream>
 
+#include "linux/host_quirks.h"
 #include "linux/icon_pixmaps.h"
 #include "linux/input_rules.h"
 #include "linux/user_files.h"
@@ -196,6 +197,56 @@ TEST(DesktopRules, ArtIsCentredInALargerSquare)
                        ".MMGG.\n"
                        ".MMGG.\n"
                        "......\n");
+}
+
+// The paused icon of each size comes from the art that, in whole blocks, covers most of
+// it (the larger art of two that cover as much), centred; below the smallest art, that art
+// sampled. The table is worked out by hand from the art sizes 16, 20, 24, 32, 40 and 48.
+TEST(DesktopRules, ThePausedIconIsTheArtThatFillsMostOfEachSizeInWholeBlocks)
+{
+    struct Case {
+        int size;
+        int artSize;
+        int factor;   // 0: sampled down
+        int border;
+    };
+    const Case cases[] = {
+        {12, 16, 0, 0}, {16, 16, 1, 0}, {20, 20, 1, 0}, {22, 20, 1, 1}, {24, 24, 1, 0},
+        {32, 32, 1, 0}, {33, 32, 1, 0}, {40, 40, 1, 0}, {44, 40, 1, 2}, {48, 48, 1, 0},
+        {64, 32, 2, 0}, {80, 40, 2, 0}, {96, 48, 2, 0},
+    };
+    auto pixel = [](const IconPixmap& pixmap, int x, int y) {
+        const auto at = pixmap.argb.begin() + 4 * (x + pixmap.size * y);
+        return std::vector<uint8_t>(at, at + 4);
+    };
+    const std::vector<uint8_t> clear = {0, 0, 0, 0};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.size);
+        const PausedArtPlace place = PlacePausedArt(c.size);
+        EXPECT_EQ(place.artSize, c.artSize);
+        EXPECT_EQ(place.factor, c.factor);
+        EXPECT_EQ(place.border, c.border);
+
+        const IconPixmap art = PausedPixmap(c.artSize);
+        const IconPixmap pixmap = PausedPixmap(c.size);
+        ASSERT_EQ(pixmap.size, c.size);
+        ASSERT_EQ(pixmap.argb.size(), static_cast<size_t>(4 * c.size * c.size));
+        int wrong = 0;
+        for (int y = 0; y < c.size; y++) {
+            for (int x = 0; x < c.size; x++) {
+                std::vector<uint8_t> want = clear;
+                if (c.factor == 0) {
+                    want = pixel(art, x * c.artSize / c.size, y * c.artSize / c.size);
+                } else {
+                    const int ax = (x - c.border) / c.factor, ay = (y - c.border) / c.factor;
+                    if (x >= c.border && y >= c.border && ax < c.artSize && ay < c.artSize)
+                        want = pixel(art, ax, ay);
+                }
+                wrong += pixel(pixmap, x, y) != want;
+            }
+        }
+        EXPECT_EQ(wrong, 0);
+    }
 }
 
 // The pixmaps the item offers: every size panels commonly draw, about 50 KB in all.

@@ -1,0 +1,58 @@
+// What each measured panel does differently: its wheel's sign and the pixmaps it is offered.
+#include "linux/host_quirks.h"
+
+#include <strings.h>
+
+#include <cstring>
+
+#include "linux/input_rules.h"
+
+namespace {
+
+// The table's row for `program`, null for a host it does not name.
+const ScrollConvention* ConventionOf(const char* program)
+{
+    if (program != nullptr)
+        for (const ScrollConvention& host : SCROLL_CONVENTIONS)
+            if (std::strcmp(host.program, program) == 0)
+                return &host;
+    return nullptr;
+}
+
+}   // namespace
+
+bool PositiveScrollIsUp(const char* program)
+{
+    const ScrollConvention* host = ConventionOf(program);
+    return host == nullptr || host->positiveIsUp;
+}
+
+bool PositiveScrollIsLeft(const char* program)
+{
+    const ScrollConvention* host = ConventionOf(program);
+    return host == nullptr || host->positiveIsLeft;
+}
+
+// The game's own sense: up and left move left, so a host whose positive is up (or left)
+// is turned round.
+int HostScrollColumns(const char* program, int delta, const char* orientation)
+{
+    const int notches = ScrollColumns(delta, orientation);
+    if (notches == 0)
+        return 0;
+    const bool horizontal = strcasecmp(orientation, "horizontal") == 0;
+    const bool positiveIsLeftward =
+        horizontal ? PositiveScrollIsLeft(program) : PositiveScrollIsUp(program);
+    return positiveIsLeftward ? -notches : notches;
+}
+
+// Such a host shows the largest offered at its own size: the one drawn for that size is
+// then the largest it sees, and a host that draws bigger centres it unscaled.
+bool OffersPixmapTo(const char* program, int size)
+{
+    if (program != nullptr)
+        for (const LargestPixmapHost& host : LARGEST_PIXMAP_HOSTS)
+            if (std::strcmp(host.program, program) == 0)
+                return size <= host.drawnSize;
+    return true;
+}

@@ -1,0 +1,53 @@
+// What each measured panel does differently, and where it was measured: the sign of its
+// wheel and the pixmaps it should be offered. A new panel's quirks are a row here. No X,
+// GTK or GLib types, so tests run it as is.
+//
+// A host is named by its program: the executable's file name of the process behind the
+// bus name that calls the item. A host no table names follows most measured hosts.
+#pragma once
+
+// ---- the wheel ----
+// Hosts disagree on the sign of Scroll's delta, and one host may differ between its two
+// orientations: whether a host's positive delta means up, and whether its positive
+// horizontal delta means left.
+struct ScrollConvention {
+    const char* program;
+    bool positiveIsUp;
+    bool positiveIsLeft;
+    const char* measuredOn;
+};
+constexpr ScrollConvention SCROLL_CONVENTIONS[] = {
+    {"plasmashell", true, true, "KDE Plasma 5.27 (X11: +120 per notch up and left; Wayland: +180)"},
+    {"lxqt-panel", true, true, "LXQt panel 1.2.1 (+120 up and left)"},
+    {"notification-area-applet", true, true, "MATE panel 1.27 notification area (+1 up and left)"},
+    {"mate-panel", true, true, "MATE panel 1.27, the applet in process (+1 up and left)"},
+    {"gnome-shell", false, false,
+     "GNOME Shell 43 with the AppIndicator extension 46 (-1 up and left)"},
+    {"waybar", false, false, "Waybar 0.9.17 on sway 1.7 (positive down and right)"},
+    {"wrapper-2.0", false, true,
+     "XFCE panel 4.18.2 status tray, in the panel's plugin wrapper (-1 up, +1 left)"},
+};
+// Whether `program`'s positive delta means up; a host not in the table (or null) follows
+// most measured hosts: positive is up.
+bool PositiveScrollIsUp(const char* program);
+// Whether `program`'s positive horizontal delta means left; likewise positive is left for
+// a host not in the table.
+bool PositiveScrollIsLeft(const char* program);
+// Columns to move for one Scroll call from `program`: left negative, right positive.
+int HostScrollColumns(const char* program, int delta, const char* orientation);
+
+// ---- the pixmaps ----
+// Hosts that take the largest pixmap offered whatever their slot, and scale it down to
+// the slot bilinearly, blending the cells: each with the size it draws its icons at.
+struct LargestPixmapHost {
+    const char* program;
+    int drawnSize;
+    const char* measuredOn;
+};
+constexpr LargestPixmapHost LARGEST_PIXMAP_HOSTS[] = {
+    {"wrapper-2.0", 22,
+     "XFCE panel 4.18.2 status tray, an external plugin run by the panel's wrapper (22 px)"},
+};
+// Whether `program` (null or "" when unknown) gets the pixmap of `size`: every host every
+// size, except that a host which takes the largest gets none beyond the size it draws.
+bool OffersPixmapTo(const char* program, int size);
