@@ -15,7 +15,8 @@
 // memory (RSS and PSS) idle, with a box open and after it, and the time from a key to the
 // panel holding the new picture.
 //
-//   linux_bench [program [presses [rounds]]]   program: quadrune (default: this tree's)
+//   linux_bench [program [presses [rounds]]]   program: quadrune (default: this tree's);
+//                                              presses, rounds: 0 for the default
 //
 // Lines starting with "input", "cpu", "memory", "launch" and "refresh" carry the figures;
 // scripts/bench.sh reads them into its table. Lines starting with "request" carry what an
@@ -414,13 +415,20 @@ double Median(std::vector<double> values)
     return values[values.size() / 2];
 }
 
+// A count from the command line, at least `least`; 0 or no number keeps `fallback`.
+int CountOr(const char* text, int least, int fallback)
+{
+    const int count = std::atoi(text);
+    return count <= 0 ? fallback : std::max(least, count);
+}
+
 }   // namespace
 
 int main(int argc, char** argv)
 {
     const std::string program = argc > 1 ? argv[1] : QUADRUNE_PROGRAM;
-    const int presses = argc > 2 ? std::max(10, std::atoi(argv[2])) : DEFAULT_PRESSES;
-    const int rounds = argc > 3 ? std::max(1, std::atoi(argv[3])) : DEFAULT_ROUNDS;
+    const int presses = argc > 2 ? CountOr(argv[2], 10, DEFAULT_PRESSES) : DEFAULT_PRESSES;
+    const int rounds = argc > 3 ? CountOr(argv[3], 1, DEFAULT_ROUNDS) : DEFAULT_ROUNDS;
     DesktopSession session;
     std::string error;
     if (!session.Start(&error)) {
