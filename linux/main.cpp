@@ -20,7 +20,9 @@
 // org.kde.StatusNotifierItem at /StatusNotifierItem under the name
 // org.kde.StatusNotifierItem-<pid>-1, registered with org.kde.StatusNotifierWatcher and
 // again whenever that name gets a new owner; its com.canonical.dbusmenu menu at /MenuBar
-// with item 1 "Pause"/"Resume" and item 2 "Close Quadrune…" (Event "clicked").
+// with, in this order, item 1 "Pause"/"Resume", item 3 "Start at Login" (a check mark),
+// separator 4 and item 2 "Close Quadrune…" (Event "clicked"). Without a watcher, the icon
+// docks in the X11 system tray (_NET_SYSTEM_TRAY_S<screen>) when there is one.
 //
 // Standard error, one line each:
 //   "Your score is: N"                 on Activate (left click on the icon)
