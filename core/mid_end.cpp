@@ -88,16 +88,6 @@ void MenuPause()
     TogglePause();
 }
 
-bool IconShowsPausedArt()
-{
-    return paused != 0;
-}
-
-bool MenuOffersResume()
-{
-    return paused != 0;
-}
-
 void PauseWhileAway(WindowHandle window)
 {
     PauseGame();

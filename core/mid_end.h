@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "core/board.h"
 #include "core/platform.h"
 
 // The pointer buttons the game tells apart; every other pointer event is a move.
@@ -43,11 +44,18 @@ void IconTurn(WindowHandle window);
 // score line; no refresh.
 void MenuPause();
 
-// What the icon shows now: the paused art while the game is paused, else the game.
-bool IconShowsPausedArt();
+// What the icon shows now: the paused art while the game is paused, else the game. Inline,
+// so that the icon's drawing links without the game's events.
+inline bool IconShowsPausedArt()
+{
+    return paused != 0;
+}
 
 // Whether the icon menu's pause entry offers to resume rather than to pause.
-bool MenuOffersResume();
+inline bool MenuOffersResume()
+{
+    return paused != 0;
+}
 
 // The player is away: the session was locked or the machine is about to sleep. Pauses as
 // the Pause key does (a paused game stays paused) and shows the paused art at once.
