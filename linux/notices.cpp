@@ -37,7 +37,8 @@ void OnNoticeShown(GObject* source, GAsyncResult* result, gpointer data)
         g_variant_unref(reply);
         const std::string record = NoticeRecordText(*server, id);
         if (!path.empty())
-            g_file_set_contents(path.c_str(), record.c_str(), static_cast<gssize>(record.size()), nullptr);
+            g_file_set_contents(path.c_str(), record.c_str(), static_cast<gssize>(record.size()),
+                                nullptr);
     }
     delete server;
 }
@@ -62,14 +63,15 @@ void OnNoticeServerFound(GObject* source, GAsyncResult* result, gpointer data)
     GVariantBuilder hints;
     g_variant_builder_init(&hints, G_VARIANT_TYPE("a{sv}"));
     g_variant_builder_add(&hints, "{sv}", "transient", g_variant_new_boolean(TRUE));
-    g_dbus_connection_call(G_DBUS_CONNECTION(source), server->c_str(), NOTIFY_PATH, NOTIFY_NAME, "Notify",
-                           g_variant_new("(susss^asa{sv}i)", "Quadrune", replaces, "", "Quadrune",
-                                         body->c_str(), noActions, &hints, NOTICE_EXPIRES_MS),
-                           G_VARIANT_TYPE("(u)"), G_DBUS_CALL_FLAGS_NONE, -1, nullptr, OnNoticeShown, server);
+    g_dbus_connection_call(
+        G_DBUS_CONNECTION(source), server->c_str(), NOTIFY_PATH, NOTIFY_NAME, "Notify",
+        g_variant_new("(susss^asa{sv}i)", "Quadrune", replaces, "", "Quadrune", body->c_str(),
+                      noActions, &hints, NOTICE_EXPIRES_MS),
+        G_VARIANT_TYPE("(u)"), G_DBUS_CALL_FLAGS_NONE, -1, nullptr, OnNoticeShown, server);
     delete body;
 }
 
-} // namespace
+}   // namespace
 
 void StartNotices(GDBusConnection* connection)
 {
@@ -91,6 +93,7 @@ void TellUser(const char* text)
         (*body)[0] = static_cast<char>(g_ascii_toupper((*body)[0]));
     // Without a notification service the question fails and nothing is shown.
     g_dbus_connection_call(noticeConnection, "org.freedesktop.DBus", "/org/freedesktop/DBus",
-                           "org.freedesktop.DBus", "GetNameOwner", g_variant_new("(s)", NOTIFY_NAME),
-                           G_VARIANT_TYPE("(s)"), G_DBUS_CALL_FLAGS_NONE, -1, nullptr, OnNoticeServerFound, body);
+                           "org.freedesktop.DBus", "GetNameOwner",
+                           g_variant_new("(s)", NOTIFY_NAME), G_VARIANT_TYPE("(s)"),
+                           G_DBUS_CALL_FLAGS_NONE, -1, nullptr, OnNoticeServerFound, body);
 }
