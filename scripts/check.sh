@@ -26,7 +26,7 @@ checkout_files() {
 is_shell_script() {
     local first=''
     [[ $1 == *.sh ]] && return 0
-    IFS= read -r first <"$repo/$1" 2>/dev/null || true
+    IFS= read -r first 2>/dev/null <"$repo/$1" || true
     [[ $first =~ ^#!.*[/\ ](ba)?sh([[:space:]]|$) ]]
 }
 

@@ -54,7 +54,7 @@ pid_alive() {
 pid_runs() {
     local pid=$1 name=$2 command
     pid_alive "$pid" || return 1
-    command=$(tr '\0' ' ' <"/proc/$pid/cmdline" 2>/dev/null) || return 1
+    command=$(tr '\0' ' ' 2>/dev/null <"/proc/$pid/cmdline") || return 1
     [[ ${command,,} == *"${name,,}"* ]]
 }
 
@@ -126,7 +126,7 @@ show_log() {
 # Xvfb writes the display it took on this file once it accepts connections.
 display_written() {
     local number
-    read -r number <"$display_file" 2>/dev/null && [[ $number =~ ^[0-9]+$ ]]
+    read -r number 2>/dev/null <"$display_file" && [[ $number =~ ^[0-9]+$ ]]
 }
 
 # Xvfb picks a free display itself and takes it atomically: two sessions starting at the same
@@ -280,7 +280,7 @@ group_ours() {
     local group=$1 pid
     [[ $group =~ ^[0-9]+$ ]] || return 1
     for pid in $(group_members "$group"); do
-        tr '\0' '\n' <"/proc/$pid/environ" 2>/dev/null | grep -qxF "QUADRUNE_WINE_DIR=$dir" && return 0
+        tr '\0' '\n' 2>/dev/null <"/proc/$pid/environ" | grep -qxF "QUADRUNE_WINE_DIR=$dir" && return 0
     done
     return 1
 }
@@ -300,7 +300,8 @@ end_group() {
 
 stop_session() {
     load_state
-    # Every process of this prefix, tests' leftovers too, and then its server.
+    # Every process of this prefix, and then its server: tests' leftovers, and Wine's services,
+    # which leave for sessions of their own.
     # A server still on its way out keeps its socket, and a new one would take it for live.
     if [ -d "$prefix" ]; then
         WINEPREFIX=$prefix timeout "$COMMAND_TIMEOUT" wineserver -k >/dev/null 2>&1 || true
