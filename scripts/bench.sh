@@ -29,7 +29,8 @@
 # Exits non-zero when a benchmark failed or printed no figures.
 set -uo pipefail
 
-repo=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+# shellcheck source=scripts/lib.sh
+source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
 native=$repo/build/native
 release=$repo/build/linux-release
 windows=$repo/build/windows
@@ -39,10 +40,6 @@ presses=()
 rounds=()
 only=
 machine_note=
-
-say() { echo "bench: $*" >&2; }
-die() { say "$*"; exit 1; }
-note() { printf '\n== %s\n' "$*"; }
 
 while [ $# -gt 0 ]; do
     case $1 in
@@ -67,7 +64,7 @@ while [ $# -gt 0 ]; do
     --native-build) [ $# -ge 2 ] || die "--native-build needs a folder"; native=$(realpath -m -- "$2"); shift ;;
     --windows-build) [ $# -ge 2 ] || die "--windows-build needs a folder"; windows=$(realpath -m -- "$2"); shift ;;
     --release-build) [ $# -ge 2 ] || die "--release-build needs a folder"; release=$(realpath -m -- "$2"); shift ;;
-    -h | --help) sed -n '2,29p' "${BASH_SOURCE[0]}" | sed 's/^# \{0,1\}//'; exit 0 ;;
+    -h | --help) usage; exit 0 ;;
     *) die "unknown option '$1' (try --help)" ;;
     esac
     shift
@@ -137,6 +134,7 @@ done
 export QUADRUNE_WINE_DIR=${QUADRUNE_BENCH_WINE_DIR:-$windows/wine-bench}
 session=$repo/scripts/wine-session.sh
 our_session=0
+# shellcheck disable=SC2317  # run by the EXIT trap: shellcheck 0.9 misses that when the script ends in exit
 finish() {
     if [ "$our_session" = 1 ]; then
         "$session" stop || true

@@ -22,14 +22,11 @@ set -euo pipefail
 
 readonly DESKTOP_NAME=Quadrune
 readonly DESKTOP_SIZE=1024x768
-readonly DLL_OVERRIDES='mscoree,mshtml=;winemenubuilder.exe=d'
 readonly PREFIX_TIMEOUT=300   # seconds for a first prefix
 readonly SERVER_WAIT=30       # seconds for Wine's server to go after the game
 
-repo=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
-
-say() { echo "play: $*" >&2; }
-die() { say "$*"; exit 1; }
+# shellcheck source=scripts/lib.sh
+source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
 
 setup=1
 compile=1
@@ -39,7 +36,7 @@ for arg in "$@"; do
     --no-setup) setup=0 ;;
     --no-build) compile=0 ;;
     --wine) wine=1 ;;
-    -h | --help) sed -n '2,20p' "${BASH_SOURCE[0]}" | sed 's/^# \{0,1\}//'; exit 0 ;;
+    -h | --help) usage; exit 0 ;;
     *) die "unknown option '$arg' (try --help)" ;;
     esac
 done
@@ -97,7 +94,7 @@ if [ "$compile" = 1 ]; then
     # The game's target builds mh.dll beside it.
     cmake --build "$build" --target quadrune || die "building the game failed"
 fi
-[ -f "$game" ] && [ -f "$(dirname "$game")/mh.dll" ] || die "no game in $build/bin (run without --no-build)"
+[[ -f $game && -f $(dirname "$game")/mh.dll ]] || die "no game in $build/bin (run without --no-build)"
 
 [ -n "${DISPLAY:-}" ] || die "no X display: run this from a graphical session (DISPLAY is not set)"
 
@@ -106,7 +103,7 @@ fi
 export WINEPREFIX=${QUADRUNE_PLAY_PREFIX:-${XDG_DATA_HOME:-$HOME/.local/share}/quadrune/wine}
 export WINEARCH=win64
 export WINEDEBUG=${WINEDEBUG:--all}
-export WINEDLLOVERRIDES=$DLL_OVERRIDES
+export WINEDLLOVERRIDES=$WINE_DLL_OVERRIDES
 ready_mark=$WINEPREFIX/.quadrune-ready
 
 # Wine must not hold our terminal: its background processes inherit our streams.

@@ -17,19 +17,17 @@
 # command (scripts/test.sh), which builds the same installer in build/windows.
 set -euo pipefail
 
-repo=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+# shellcheck source=scripts/lib.sh
+source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
 readonly PRESET=release
 readonly BUILD=$repo/build/$PRESET
 readonly DIST=$repo/dist
-
-say() { echo "release: $*" >&2; }
-die() { say "$*"; exit 1; }
 
 setup=1
 for arg in "$@"; do
     case $arg in
     --no-setup) setup=0 ;;
-    -h | --help) sed -n '2,17p' "${BASH_SOURCE[0]}" | sed 's/^# \{0,1\}//'; exit 0 ;;
+    -h | --help) usage; exit 0 ;;
     *) die "unknown option '$arg' (try --help)" ;;
     esac
 done
@@ -63,7 +61,7 @@ cache_value() {
 }
 version=$(cache_value CMAKE_PROJECT_VERSION)
 objdump=$(cache_value CMAKE_OBJDUMP)
-[ -n "$version" ] && [ -n "$objdump" ] || die "no project version or objdump in $BUILD/CMakeCache.txt"
+[[ -n $version && -n $objdump ]] || die "no project version or objdump in $BUILD/CMakeCache.txt"
 zip=$BUILD/dist/quadrune-$version-win64.zip
 setup_exe=$BUILD/dist/quadrune-$version-setup.exe
 for artifact in "$zip" "$setup_exe"; do

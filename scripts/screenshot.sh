@@ -25,21 +25,19 @@ readonly WELL_COLUMNS=10
 readonly READY_WAIT=300     # seconds for the game to be played to a picture worth showing
 readonly END_WAIT=30        # seconds for the staging program to close the game
 
-repo=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+# shellcheck source=scripts/lib.sh
+source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
 build=$repo/build/windows
 out=$repo/docs
 setup=1
 compile=1
-
-say() { echo "screenshot: $*" >&2; }
-die() { say "$*"; exit 1; }
 
 while [ $# -gt 0 ]; do
     case $1 in
     --no-setup) setup=0 ;;
     --no-build) compile=0 ;;
     --build) [ $# -ge 2 ] || die "--build needs a folder"; build=$(realpath -m -- "$2"); shift ;;
-    -h | --help) sed -n '2,18p' "${BASH_SOURCE[0]}" | sed 's/^# \{0,1\}//'; exit 0 ;;
+    -h | --help) usage; exit 0 ;;
     -*) die "unknown option '$1' (try --help)" ;;
     *) out=$(realpath -m -- "$1") ;;
     esac
@@ -57,7 +55,7 @@ if [ "$compile" = 1 ]; then
     # The staging program depends on the game and mh.dll, so this builds all three.
     cmake --build "$build" --target quadrune_tray_shot || die "building failed"
 fi
-[ -f "$shot" ] && [ -f "$build/bin/quadrune.exe" ] && [ -f "$build/bin/mh.dll" ] ||
+[[ -f $shot && -f $build/bin/quadrune.exe && -f $build/bin/mh.dll ]] ||
     die "nothing built in $build (run without --no-build)"
 
 # ---- the Wine session ----
@@ -111,7 +109,7 @@ touch "$release"
 read -r width height < <(identify -format '%w %h\n' "$work/desktop.png")
 
 # Metadata stripped and no time stamps, so the same picture makes the same file.
-png_options=(-strip -define png:exclude-chunks=date,time)
+png_options=(-strip -define 'png:exclude-chunks=date,time')
 convert "$work/desktop.png" \
     -crop "${CORNER_WIDTH}x${CORNER_HEIGHT}+$((width - CORNER_WIDTH))+$((height - CORNER_HEIGHT))" +repage \
     -scale 300% "${png_options[@]}" "$work/tray.png"
@@ -177,6 +175,7 @@ draw_frame() {
             break
         fi
     done
+    # shellcheck disable=SC2001  # each pair of digits gets \x before it: bash's ${//} has no back-reference before 5.2
     printf '%b' "$(sed 's/../\\x&/g' <<<"$hex")" >"$work/frame.rgb"
     local label=()
     if [ -n "$piece_x" ]; then

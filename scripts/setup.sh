@@ -7,6 +7,9 @@
 #   scripts/setup.sh [play|test]
 set -euo pipefail
 
+# shellcheck source=scripts/lib.sh
+source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
+
 # The lists: add a package to the set whose command comes to need it.
 PLAY_PACKAGES=(
     # building: Python draws the icons; the Windows preset configures its tests, which take
@@ -34,6 +37,8 @@ TEST_PACKAGES=(
     trayer i3-wm polybar tint2
     # pictures, icons and installer
     imagemagick icoutils nsis
+    # the checks of the sources (scripts/check.sh): the shell scripts and the C and C++ format
+    shellcheck clang-format
     # checks of the Linux package
     desktop-file-utils appstream lintian dpkg-dev fakeroot
     # real panels for the hosts tests (tests/hosts), each run headless: LXQt's panel, MATE's
@@ -50,8 +55,8 @@ TEST_PACKAGES=(
 case ${1:-test} in
 play) PACKAGES=("${PLAY_PACKAGES[@]}") ;;
 test) PACKAGES=("${TEST_PACKAGES[@]}") ;;
--h | --help) sed -n '2,7p' "${BASH_SOURCE[0]}" | sed 's/^# \{0,1\}//'; exit 0 ;;
-*) echo "setup: unknown set '$1' (play or test)" >&2; exit 2 ;;
+-h | --help) usage; exit 0 ;;
+*) say "unknown set '$1' (play or test)"; exit 2 ;;
 esac
 
 # dpkg-query fails on a package it has never heard of: that one is simply missing.
@@ -65,7 +70,7 @@ done
 
 as_root=()
 if [ "$(id -u)" -ne 0 ]; then
-    command -v sudo >/dev/null || { echo "setup: run as root or install sudo: missing ${missing[*]}" >&2; exit 1; }
+    command -v sudo >/dev/null || die "run as root or install sudo: missing ${missing[*]}"
     as_root=(sudo)
 fi
 

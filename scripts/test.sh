@@ -4,7 +4,8 @@
 # Ends with a summary; exits non-zero when anything failed. Works from any folder.
 set -uo pipefail
 
-repo=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+# shellcheck source=scripts/lib.sh
+source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
 cd "$repo" || exit 1
 # Nothing here reads input; Wine must not wait on a terminal either.
 exec </dev/null
@@ -15,8 +16,6 @@ results=()
 passed_all=0
 failed_all=0
 status=0
-
-note() { printf '\n== %s\n' "$*"; }
 
 # Prints "passed total" from ctest's closing line, nothing when it ran no test.
 ctest_counts() {

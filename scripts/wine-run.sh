@@ -8,7 +8,8 @@
 # still running after $QUADRUNE_WINE_TIMEOUT seconds (default 600) is ended with exit code 124.
 set -euo pipefail
 
-here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+# shellcheck source=scripts/lib.sh
+source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
 
 if [ $# -lt 1 ]; then
     echo "usage: $0 prog.exe [args...]" >&2
@@ -17,7 +18,7 @@ fi
 prog=$1
 shift
 if [ ! -f "$prog" ]; then
-    echo "wine-run: no such program: $prog" >&2
+    say "no such program: $prog"
     exit 2
 fi
 
@@ -32,12 +33,12 @@ build_tree_of() {
     return 1
 }
 if [ -z "${QUADRUNE_WINE_DIR:-}" ]; then
-    tree=$(build_tree_of "$prog") || tree=$(cd "$here/.." && pwd)/build/windows
+    tree=$(build_tree_of "$prog") || tree=$repo/build/windows
     export QUADRUNE_WINE_DIR=$tree/wine
 fi
 
-"$here/wine-session.sh" start
-eval "$("$here/wine-session.sh" env)"
+"$repo/scripts/wine-session.sh" start
+eval "$("$repo/scripts/wine-session.sh" env)"
 
 # A caller without standard input (CI) gets an empty one.
 { : <&0; } 2>/dev/null || exec </dev/null
@@ -67,6 +68,6 @@ while kill -0 "$pid" 2>/dev/null; do
 done
 wait "$copy_out" "$copy_err" || true
 if [ "$rc" -eq 124 ]; then
-    echo "wine-run: $prog did not finish within ${QUADRUNE_WINE_TIMEOUT:-600} s" >&2
+    say "$prog did not finish within ${QUADRUNE_WINE_TIMEOUT:-600} s"
 fi
 exit "$rc"

@@ -10,7 +10,8 @@
 #
 # The session lives in $QUADRUNE_WINE_DIR (default: build/windows/wine of this checkout):
 # prefix/ is the Wine prefix, session.env records what was started, logs/ the output of the
-# background processes. Xvfb takes the first free display in $QUADRUNE_DISPLAYS (default 100-199).
+# background processes. Xvfb picks a free display itself. Everything a start runs is one process
+# group, and stop ends that group.
 # $QUADRUNE_WINE_DPI (say 192 for 200%) sets the prefix's LogPixels, which Wine's taskbar and
 # programs take for the screen's DPI; unset, the prefix stays at its 96.
 set -euo pipefail
@@ -18,7 +19,6 @@ set -euo pipefail
 readonly DESKTOP_NAME=shell
 readonly DESKTOP_SIZE=1024x768
 readonly XVFB_SCREEN=${DESKTOP_SIZE}x24
-readonly DLL_OVERRIDES='mscoree,mshtml=;winemenubuilder.exe=d'
 readonly TASKBAR_PROBE=6    # a row this far above the bottom crosses the taskbar
 
 # Bounded waits, in tenths of a second.
@@ -32,15 +32,15 @@ readonly COMMAND_TIMEOUT=60
 readonly LOCK_TIMEOUT=300
 readonly START_TRIES=3
 
-repo=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+# shellcheck source=scripts/lib.sh
+source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
 # Absolute: start moves into it, and the prefix's path must still hold there.
 dir=$(realpath -m -- "${QUADRUNE_WINE_DIR:-$repo/build/windows/wine}")
 prefix=$dir/prefix
 state=$dir/session.env
 logs=$dir/logs
 ready_mark=$prefix/.quadrune-prefix-ready
-
-say() { echo "wine-session: $*" >&2; }
+display_file=$dir/display
 
 # Live and not a zombie: a killed child of an init that reaps slowly lingers as one.
 pid_alive() {
@@ -54,7 +54,7 @@ pid_alive() {
 pid_runs() {
     local pid=$1 name=$2 command
     pid_alive "$pid" || return 1
-    command=$(tr '\0' ' ' <"/proc/$pid/cmdline" 2>/dev/null) || return 1
+    command=$(tr '\0' ' ' 2>/dev/null <"/proc/$pid/cmdline") || return 1
     [[ ${command,,} == *"${name,,}"* ]]
 }
 
@@ -88,7 +88,7 @@ wine_exports() {
     printf 'export WINEPREFIX=%q\n' "$prefix"
     printf 'export WINEARCH=win64\n'
     printf 'export WINEDEBUG=-all\n'
-    printf "export WINEDLLOVERRIDES='%s'\n" "$DLL_OVERRIDES"
+    printf "export WINEDLLOVERRIDES='%s'\n" "$WINE_DLL_OVERRIDES"
 }
 
 # session.env grows as each process starts, so that stop finds whatever a failed start left.
@@ -98,8 +98,8 @@ record() {
 
 load_state() {
     QUADRUNE_XVFB_PID='' QUADRUNE_WINESERVER_PID='' QUADRUNE_EXPLORER_PID=''
-    QUADRUNE_SESSION_READY='' DISPLAY=${DISPLAY:-}
-    # shellcheck disable=SC1090
+    QUADRUNE_SESSION_GROUP='' QUADRUNE_SESSION_READY='' DISPLAY=${DISPLAY:-}
+    # shellcheck disable=SC1090  # session.env is written as the session starts
     [ -f "$state" ] && source "$state"
     return 0
 }
@@ -123,51 +123,30 @@ show_log() {
 
 # ---- display ----
 
-# The pid an X server wrote into the display's lock, or nothing.
-lock_holder() {
-    tr -dc 0-9 <"/tmp/.X$1-lock" 2>/dev/null
+# Xvfb writes the display it took on this file once it accepts connections.
+display_written() {
+    local number
+    read -r number 2>/dev/null <"$display_file" && [[ $number =~ ^[0-9]+$ ]]
 }
 
-# A lock left by a server that died is free: Xvfb clears it itself.
-display_taken() {
-    local n=$1 holder
-    if [ -e "/tmp/.X$n-lock" ]; then
-        holder=$(lock_holder "$n") || return 0
-        pid_alive "$holder"
-    else
-        [ -e "/tmp/.X11-unix/X$n" ]
-    fi
-}
-
-# Ours when it answers and its lock names our server. Two sessions starting together may pick
-# the same free display: the loser's server can still be alive, on its way out, when the
-# winner's answers.
-display_ours() {
-    display_answers ":$1" && [ "$(lock_holder "$1")" = "$2" ]
-}
-
+# Xvfb picks a free display itself and takes it atomically: two sessions starting at the same
+# moment never share one.
 start_xvfb() {
-    local range=${QUADRUNE_DISPLAYS:-100-199}
-    local first=${range%-*} last=${range#*-} n pid
-    [[ $first =~ ^[0-9]+$ && $last =~ ^[0-9]+$ ]] || { say "QUADRUNE_DISPLAYS must be FIRST-LAST, not '$range'"; return 1; }
-    for ((n = first; n <= last; n++)); do
-        display_taken "$n" && continue
-        setsid Xvfb ":$n" -screen 0 "$XVFB_SCREEN" -nolisten tcp -noreset \
-            </dev/null >>"$logs/xvfb.log" 2>&1 9>&- &
-        pid=$!
-        # A Wine program started before the server answers silently gets no window.
-        if wait_for "$XVFB_WAIT" "$pid" display_ours "$n" "$pid"; then
-            export DISPLAY=":$n"
-            record "export DISPLAY=:$n" "QUADRUNE_XVFB_PID=$pid"
-            return 0
-        fi
-        # Lost the display to another server starting at the same moment, or hung: next one.
-        if pid_alive "$pid"; then kill -KILL "$pid" 2>/dev/null || true; fi
-        wait "$pid" 2>/dev/null || true
-    done
-    say "no free X display in $range"
-    show_log "$logs/xvfb.log"
-    return 1
+    local pid number
+    rm -f -- "$display_file"
+    Xvfb -displayfd 3 -screen 0 "$XVFB_SCREEN" -nolisten tcp -noreset \
+        </dev/null >>"$logs/xvfb.log" 2>&1 3>"$display_file" &
+    pid=$!
+    record "QUADRUNE_XVFB_PID=$pid"
+    # A Wine program started before the server answers silently gets no window.
+    if ! wait_for "$XVFB_WAIT" "$pid" display_written; then
+        say "Xvfb did not take a display"
+        show_log "$logs/xvfb.log"
+        return 1
+    fi
+    read -r number <"$display_file"
+    export DISPLAY=":$number"
+    record "export DISPLAY=:$number"
 }
 
 # ---- Wine ----
@@ -178,13 +157,13 @@ create_prefix() {
     # A prefix without the mark is what an interrupted creation left: start over.
     rm -rf -- "$prefix"
     say "creating Wine prefix in $prefix"
-    if ! timeout "$PREFIX_TIMEOUT" wineboot -i </dev/null >>"$logs/wineboot.log" 2>&1 9>&-; then
+    if ! in_group "$PREFIX_TIMEOUT" wineboot -i </dev/null >>"$logs/wineboot.log" 2>&1; then
         say "wineboot -i failed or took over $PREFIX_TIMEOUT s"
         show_log "$logs/wineboot.log"
         return 1
     fi
     # Its transient server writes the registry out when it exits.
-    if ! timeout "$COMMAND_TIMEOUT" wineserver -w 9>&-; then
+    if ! in_group "$COMMAND_TIMEOUT" wineserver -w; then
         say "the prefix's first wineserver did not exit"
         return 1
     fi
@@ -199,7 +178,7 @@ server_listens() {
 start_wineserver() {
     local pid
     # Detached from every stream: ctest waits for whoever holds its pipes.
-    setsid wineserver -p -f </dev/null >>"$logs/wineserver.log" 2>&1 9>&- &
+    wineserver -p -f </dev/null >>"$logs/wineserver.log" 2>&1 &
     pid=$!
     record "QUADRUNE_WINESERVER_PID=$pid"
     wait_for "$SOCKET_WAIT" "$pid" server_listens "$pid" && return 0
@@ -235,7 +214,7 @@ EOF
 "LogPixels"=dword:$dpi
 EOF
     fi
-    if ! timeout "$COMMAND_TIMEOUT" wine regedit /S "$reg" </dev/null >>"$logs/regedit.log" 2>&1 9>&-; then
+    if ! in_group "$COMMAND_TIMEOUT" wine regedit /S "$reg" </dev/null >>"$logs/regedit.log" 2>&1; then
         say "importing $reg failed"
         show_log "$logs/regedit.log"
         return 1
@@ -267,8 +246,7 @@ taskbar_drawn() {
 
 start_desktop() {
     local pid
-    setsid wine explorer.exe "/desktop=$DESKTOP_NAME,$DESKTOP_SIZE" \
-        </dev/null >>"$logs/explorer.log" 2>&1 9>&- &
+    wine explorer.exe "/desktop=$DESKTOP_NAME,$DESKTOP_SIZE" </dev/null >>"$logs/explorer.log" 2>&1 &
     pid=$!
     record "QUADRUNE_EXPLORER_PID=$pid"
     wait_for "$DESKTOP_WAIT" "$pid" taskbar_drawn && return 0
@@ -277,45 +255,85 @@ start_desktop() {
     return 1
 }
 
-# ---- commands ----
-# Every process a start leaves running gets 9>&-: the lock on fd 9 must end with this script.
+# ---- the session's process group ----
 
-# Ends one recorded process if it still runs the program it was recorded for.
-end_process() {
-    local pid=$1 name=$2
-    pid_runs "$pid" "$name" || return 0
-    kill -TERM "$pid" 2>/dev/null || true
-    wait_gone "$STOP_WAIT" "$pid" || kill -KILL "$pid" 2>/dev/null || true
+# Commands run inside the start's group. A plain timeout moves into a group of its own, and
+# would take the Wine processes it starts out of ours.
+in_group() {
+    local seconds=$1
+    shift
+    timeout --foreground "$seconds" "$@"
 }
+
+# The live processes of a group; a zombie is dead already.
+group_members() {
+    local pid
+    for pid in $(pgrep -g "$1" 2>/dev/null); do
+        pid_alive "$pid" && echo "$pid"
+    done
+    return 0
+}
+
+# A group whose processes were all gone could have a new process under its number: it is ours
+# only while one of its processes runs for this session.
+group_ours() {
+    local group=$1 pid
+    [[ $group =~ ^[0-9]+$ ]] || return 1
+    for pid in $(group_members "$group"); do
+        tr '\0' '\n' 2>/dev/null <"/proc/$pid/environ" | grep -qxF "QUADRUNE_WINE_DIR=$dir" && return 0
+    done
+    return 1
+}
+
+end_group() {
+    local group=$1 i
+    group_ours "$group" || return 0
+    kill -TERM -- "-$group" 2>/dev/null || true
+    for ((i = 0; i < STOP_WAIT; i++)); do
+        [ -z "$(group_members "$group")" ] && return 0
+        sleep 0.1
+    done
+    kill -KILL -- "-$group" 2>/dev/null || true
+}
+
+# ---- commands ----
 
 stop_session() {
     load_state
-    # Every process of this prefix, tests' leftovers too, and then its server.
+    # Every process of this prefix, and then its server: tests' leftovers, and Wine's services,
+    # which leave for sessions of their own.
     # A server still on its way out keeps its socket, and a new one would take it for live.
     if [ -d "$prefix" ]; then
         WINEPREFIX=$prefix timeout "$COMMAND_TIMEOUT" wineserver -k >/dev/null 2>&1 || true
         WINEPREFIX=$prefix timeout "$COMMAND_TIMEOUT" wineserver -w >/dev/null 2>&1 || true
     fi
-    end_process "$QUADRUNE_EXPLORER_PID" explorer.exe
-    end_process "$QUADRUNE_WINESERVER_PID" wineserver
-    end_process "$QUADRUNE_XVFB_PID" Xvfb
-    rm -f -- "$state"
+    end_group "$QUADRUNE_SESSION_GROUP"
+    wait_gone "$STOP_WAIT" "$QUADRUNE_WINESERVER_PID" || true
+    rm -f -- "$state" "$display_file"
 }
 
+# Runs as the leader of a new process group (see start): everything started here stays in
+# it, and stop ends that group.
 start_session() {
-    stop_session
-    mkdir -p "$logs"
+    # The lock on fd 9 belongs to the start that waits for this one, not to the session.
+    exec 9>&-
     # Background processes keep their working folder open: keep it the session's own.
     cd "$dir"
-    : >"$state"
-    wine_exports >>"$state"
-    eval "$(wine_exports)"
+    record "QUADRUNE_SESSION_GROUP=$(ps -o pgid= -p $$ | tr -d ' ')"
     start_xvfb &&
         create_prefix &&
         start_wineserver &&
         apply_registry &&
         start_desktop &&
         record QUADRUNE_SESSION_READY=1
+}
+
+# Each try from nothing, in a new process group: setsid makes it its leader.
+try_start() {
+    stop_session
+    mkdir -p "$logs"
+    wine_exports >"$state"
+    setsid --wait "${BASH_SOURCE[0]}" start-group
 }
 
 with_lock() {
@@ -327,8 +345,7 @@ with_lock() {
     fi
 }
 
-cmd=${1:-}
-case $cmd in
+case ${1:-} in
 start)
     is_live && exit 0
     with_lock
@@ -336,21 +353,22 @@ start)
     # On a busy machine Wine's explorer now and then exits at once without a word; a second
     # start from nothing draws.
     for ((try = 1; try <= START_TRIES; try++)); do
-        start_session && exit 0
+        try_start && exit 0
         say "start $try of $START_TRIES failed; ending what it started"
         stop_session
     done
     exit 1
+    ;;
+start-group)
+    eval "$(wine_exports)"
+    start_session
     ;;
 stop)
     with_lock
     stop_session
     ;;
 env)
-    if ! is_live; then
-        say "no live session in $dir (run: $0 start)"
-        exit 1
-    fi
+    is_live || die "no live session in $dir (run: $0 start)"
     grep '^export ' "$state"
     ;;
 status)
@@ -361,6 +379,7 @@ status)
         exit 1
     fi
     ;;
+-h | --help) usage ;;
 *)
     echo "usage: $0 start|stop|env|status" >&2
     exit 2

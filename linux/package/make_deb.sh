@@ -11,10 +11,12 @@
 # GTK, which the program loads itself when its first box opens.
 set -euo pipefail
 
-readonly PACKAGE=quadrune
-readonly SOURCE_DIR=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+# shellcheck source=scripts/lib.sh
+source "$(dirname "${BASH_SOURCE[0]}")/../../scripts/lib.sh"
 
-die() { echo "make_deb: $*" >&2; exit 1; }
+readonly PACKAGE=quadrune
+SOURCE_DIR=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+readonly SOURCE_DIR
 
 [ $# -eq 2 ] || die "usage: make_deb.sh BUILD_DIR OUTPUT_DIR"
 build=$1

@@ -56,13 +56,14 @@ if [ -z "$modes" ]; then ok "owners root, folders 0755, the program 0755, other 
 # ---- control fields ----
 field() { dpkg-deb --field "$deb" "$1"; }
 version=$(sed -n 's/^CMAKE_PROJECT_VERSION:[A-Z]*=//p' "$build/CMakeCache.txt")
-[ "$(field Version)" = "$version" ] && ok "Version $version" || wrong "Version $(field Version), project $version"
+if [ "$(field Version)" = "$version" ]; then ok "Version $version"; else
+    wrong "Version $(field Version), project $version"; fi
 depends=$(field Depends)
 missing=()
 for package in "${RUNTIME_PACKAGES[@]}"; do
     [[ ", $depends," == *", $package "* || ", $depends," == *", $package,"* ]] || missing+=("$package")
 done
-[ ${#missing[@]} -eq 0 ] && ok "Depends: $depends" || wrong "Depends lacks ${missing[*]}: $depends"
+if [ ${#missing[@]} -eq 0 ]; then ok "Depends: $depends"; else wrong "Depends lacks ${missing[*]}: $depends"; fi
 
 # ---- the desktop files as installed ----
 tree=$out/tree
@@ -72,8 +73,8 @@ if desktop-file-validate "$tree"/usr/share/applications/*.desktop; then ok "desk
 if appstreamcli validate-tree --no-net --pedantic --strict "$tree"; then ok "appstreamcli validate-tree"; else
     wrong "appstreamcli validate-tree"; fi
 release=$(sed -n 's/.*<release version="\([^"]*\)".*/\1/p' "$tree"/usr/share/metainfo/*.xml | head -n 1)
-[ "$release" = "$version" ] && ok "latest AppStream release $version" ||
-    wrong "latest AppStream release is '$release', the project's version $version"
+if [ "$release" = "$version" ]; then ok "latest AppStream release $version"; else
+    wrong "latest AppStream release is '$release', the project's version $version"; fi
 
 # ---- lintian, overrides from the package itself ----
 # lintian's own note that it runs as root is no finding.

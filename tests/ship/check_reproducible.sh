@@ -48,7 +48,10 @@ export SOURCE_DATE_EPOCH
 
 first=$work/first
 second=$work/second
-copy_tree "$first" && copy_tree "$second" || { say "WRONG: cannot copy $source_tree"; exit 1; }
+if ! copy_tree "$first" || ! copy_tree "$second"; then
+    say "WRONG: cannot copy $source_tree"
+    exit 1
+fi
 # A past time: a tree dated in the future would keep the build files out of date for ever.
 find "$second" -exec touch -h -d "$OTHER_TIME" {} +
 release_in "$first" 022 && release_in "$second" 077 || exit 1
