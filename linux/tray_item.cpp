@@ -2,10 +2,8 @@
 // and its registration with the panel's watcher.
 #include <unistd.h>
 
-#include <algorithm>
 #include <cstdio>
 #include <cstring>
-#include <iterator>
 #include <map>
 #include <string>
 #include <vector>
