@@ -23,13 +23,15 @@ constexpr char AUTOSTART_LABEL[] = "Start at Login";
 constexpr Millis ANSWER_WAIT = 1000;
 // More than a notice ever costs the game, far less than a record read without end.
 constexpr long MEMORY_MARGIN_KB = 64 * 1024;
+// A record names a bus name (255 bytes at most) and an id (ten digits at most) on a line.
+constexpr size_t LONGEST_RECORD = 255 + 1 + 10 + 1;
 constexpr Millis DOCK_WAIT = 20000;
 // Window ids no client of the test's display is given (the server hands out ids from the
 // bottom of the 29-bit space, a block per client).
 constexpr XWindow NO_WINDOW = 0x1FF00000;
 constexpr int FORGED_FLOOD = 10000;
 // Callers that come and go: the first ones settle the game's heap, the rest are measured.
-constexpr int SETTLING_CALLERS = 1000;
+constexpr int SETTLING_CALLERS = 2000;
 constexpr int MEASURED_CALLERS = 10000;
 constexpr int CALLER_TIMEOUT_MS = 10000;
 // A hundred bytes a caller: what the game kept of each before it forgot them.
@@ -100,27 +102,40 @@ protected:
     }
 };
 
-// Whatever is at the record's name, the notice is sent, as a new one, and the game never
-// stops serving the bus.
+// Whatever is at the record's name, the notice is sent, as a new one unless a record the
+// game could have written names this server, and the game never stops serving the bus.
 TEST_F(HostileNotices, ARecordThatIsNoShortPlainFileCountsAsNone)
 {
     struct Planted {
         const char* name;
         std::function<void(const std::string& server)> plant;
+        uint32_t replaces;
     };
     const std::string target = Elsewhere() + "/record";
+    // This server's record, padded after its line to `size` bytes.
+    const auto padded = [](const std::string& server, size_t size) {
+        std::string record = server + " 1\n";
+        return record + std::string(size - record.size(), ' ');
+    };
     const Planted cases[] = {
-        {"a FIFO nothing writes into", [&](const std::string&) { mkfifo(Record().c_str(), 0600); }},
-        {"a link to /dev/zero", [&](const std::string&) { fs::create_symlink("/dev/zero", Record()); }},
+        {"a FIFO nothing writes into", [&](const std::string&) { mkfifo(Record().c_str(), 0600); },
+         0},
+        {"a link to /dev/zero", [&](const std::string&) { fs::create_symlink("/dev/zero", Record()); },
+         0},
         {"a link to a record of this server",
          [&](const std::string& server) {
              std::ofstream(target) << server << " 1\n";
              fs::create_symlink(target, Record());
-         }},
-        {"a record of this server longer than any record",
+         },
+         0},
+        {"a record as long as a record can be",
+         [&](const std::string& server) { std::ofstream(Record()) << padded(server, LONGEST_RECORD); },
+         1},
+        {"a record one byte longer",
          [&](const std::string& server) {
-             std::ofstream(Record()) << server << " 1\n" << std::string(1 << 20, ' ');
-         }},
+             std::ofstream(Record()) << padded(server, LONGEST_RECORD + 1);
+         },
+         0},
     };
     int launches = 0;
     for (const Planted& c : cases) {
@@ -138,8 +153,7 @@ TEST_F(HostileNotices, ARecordThatIsNoShortPlainFileCountsAsNone)
         EXPECT_TRUE(WaitForNoticeKeepingMemory(notices + 1, startKb)) << "no notification";
         const std::vector<Notification> told = host.Notifications();
         if (told.size() > notices) {
-            EXPECT_EQ(told[notices].replacesId, 0u)
-                << "the planted record was read as the last notice's";
+            EXPECT_EQ(told[notices].replacesId, c.replaces);
         }
         EXPECT_TRUE(host.ItemAnswers(ANSWER_WAIT)) << "the game stopped answering the bus";
         const long endKb = ResidentKb(game.Id());
