@@ -164,25 +164,13 @@ TEST_F(HostileNotices, ARecordThatIsNoShortPlainFileCountsAsNone)
 
 // ---- tray announcements ----
 
+// No watcher: the icon goes to the X11 system tray. The tray stops after the game.
 class HostileTray : public LinuxGameTest {
 protected:
+    HostileTray() { withWatcher = false; }
+
     SystemTray tray;
     TrayScreen screen;
-
-    void SetUp() override
-    {
-        withWatcher = false;
-        LinuxGameTest::SetUp();
-        if (HasFatalFailure())
-            return;
-        ASSERT_TRUE(screen.Open(session->Display()));
-    }
-
-    void TearDown() override
-    {
-        LinuxGameTest::TearDown();
-        tray.Stop();
-    }
 
     // The game's icon once the tray shows it; 0 after the wait.
     XWindow WaitForDockedIcon(TrayRect* rect)
@@ -221,6 +209,7 @@ TEST_F(HostileTray, ForgedAnnouncementsLeaveTheDockedIconAlone)
              return named;
          }},
     };
+    ASSERT_TRUE(screen.Open(session->Display()));
     std::string error;
     ASSERT_TRUE(tray.Start("trayer", *session, &error)) << error;
     Launch();
