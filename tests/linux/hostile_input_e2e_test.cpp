@@ -196,6 +196,7 @@ TEST_F(HostileTray, ForgedAnnouncementsLeaveTheDockedIconAlone)
         const char* name;
         std::function<std::vector<XWindow>(XWindow icon)> named;
     };
+    ASSERT_TRUE(screen.Open(session->Display()));
     const XWindow root = screen.Root();
     const Forgery forgeries[] = {
         {"a window that does not exist", [](XWindow) { return std::vector<XWindow>{NO_WINDOW}; }},
@@ -209,7 +210,6 @@ TEST_F(HostileTray, ForgedAnnouncementsLeaveTheDockedIconAlone)
              return named;
          }},
     };
-    ASSERT_TRUE(screen.Open(session->Display()));
     std::string error;
     ASSERT_TRUE(tray.Start("trayer", *session, &error)) << error;
     Launch();
