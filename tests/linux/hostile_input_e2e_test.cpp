@@ -19,7 +19,7 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr char AUTOSTART_LABEL[] = "Start at Login";
-// A second is what a panel waits for a reply before it calls the item dead.
+// Whatever is planted, the game answers the bus within a second.
 constexpr Millis ANSWER_WAIT = 1000;
 // More than a notice ever costs the game, far less than a record read without end.
 constexpr long MEMORY_MARGIN_KB = 64 * 1024;
@@ -34,7 +34,8 @@ constexpr int FORGED_FLOOD = 10000;
 constexpr int SETTLING_CALLERS = 2000;
 constexpr int MEASURED_CALLERS = 10000;
 constexpr int CALLER_TIMEOUT_MS = 10000;
-// A hundred bytes a caller: what the game kept of each before it forgot them.
+// Under a hundred bytes a caller on average: a game that remembers every caller keeps two
+// to three hundred for each in the sanitized build.
 constexpr long CALLERS_GROWTH_LIMIT_KB = MEASURED_CALLERS * 100 / 1024;
 
 // The process's resident memory in KiB; -1 once it is gone.
