@@ -14,15 +14,12 @@ constexpr gint32 NOTICE_EXPIRES_MS = 10000;
 
 GDBusConnection* noticeConnection = nullptr;
 
-// The record of the last notice's id, read whole; "" when there is none.
+// The record of the last notice's id; "" when there is none, or when what is at its name is
+// not a record the game could have written.
 std::string ReadNoticeRecord(const std::string& path)
 {
-    gchar* text = nullptr;
-    gsize length = 0;
-    if (path.empty() || !g_file_get_contents(path.c_str(), &text, &length, nullptr))
-        return "";
-    std::string record(text, length);
-    g_free(text);
+    std::string record;
+    ReadUserFile(path, NOTICE_RECORD_LIMIT, &record);
     return record;
 }
 

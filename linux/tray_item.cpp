@@ -2,9 +2,9 @@
 // and its registration with the panel's watcher.
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
-#include <map>
 #include <string>
 #include <vector>
 
@@ -12,6 +12,7 @@
 #include "linux/host_quirks.h"
 #include "linux/icon_pixmaps.h"
 #include "linux/linux_shell.h"
+#include "linux/user_files.h"
 
 namespace {
 
@@ -80,6 +81,15 @@ int untoldFailures = 0;
 // What the panel gets for IconPixmap, made once per picture shown; made before the item
 // first registers.
 std::vector<IconPixmap> shownIcons;
+// The programs of the latest callers, the latest first.
+struct KnownCaller {
+    std::string name;
+    std::string program;
+};
+constexpr size_t KNOWN_CALLERS = 8;
+std::vector<KnownCaller> knownCallers;
+// A process's name in /proc/<pid>/comm: the kernel keeps 15 bytes of it and a line feed.
+constexpr size_t COMM_LIMIT = 64;
 
 GVariant* PixmapsVariant(const std::vector<IconPixmap>& icons)
 {
@@ -135,38 +145,50 @@ GVariant* ItemProperty(const char* name, const std::string& caller)
 }
 
 // The executable's file name of the process behind a bus name: the host that calls us.
-// Asked once per caller; "" when the bus or /proc does not tell.
-std::string ProgramOf(GDBusConnection* connection, const char* sender)
+// "" when the bus or /proc does not tell.
+std::string LookUpProgram(GDBusConnection* connection, const char* sender)
 {
-    static std::map<std::string, std::string> known;
-    if (sender == nullptr)
-        return "";
-    auto found = known.find(sender);
-    if (found != known.end())
-        return found->second;
-    std::string program;
     GVariant* reply = g_dbus_connection_call_sync(
         connection, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
         "GetConnectionUnixProcessID", g_variant_new("(s)", sender), G_VARIANT_TYPE("(u)"),
         G_DBUS_CALL_FLAGS_NONE, 1000, nullptr, nullptr);
-    if (reply != nullptr) {
-        guint32 pid = 0;
-        g_variant_get(reply, "(u)", &pid);
-        g_variant_unref(reply);
-        const std::string proc = "/proc/" + std::to_string(pid);
-        gchar* exe = g_file_read_link((proc + "/exe").c_str(), nullptr);
-        gchar* comm = nullptr;
-        if (exe != nullptr) {
-            gchar* base = g_path_get_basename(exe);
-            program = base;
-            g_free(base);
-        } else if (g_file_get_contents((proc + "/comm").c_str(), &comm, nullptr, nullptr)) {
-            program = g_strstrip(comm);
-        }
+    if (reply == nullptr)
+        return "";
+    guint32 pid = 0;
+    g_variant_get(reply, "(u)", &pid);
+    g_variant_unref(reply);
+    const std::string proc = "/proc/" + std::to_string(pid);
+    std::string program;
+    gchar* exe = g_file_read_link((proc + "/exe").c_str(), nullptr);
+    if (exe != nullptr) {
+        gchar* base = g_path_get_basename(exe);
+        program = base;
+        g_free(base);
         g_free(exe);
-        g_free(comm);
+    } else if (ReadUserFile(proc + "/comm", COMM_LIMIT, &program)) {
+        program.erase(program.find_last_not_of(" \n") + 1);
     }
-    known.emplace(sender, program);
+    return program;
+}
+
+// Asked once per caller while it keeps calling. A caller's unique name is never given again
+// on the bus, and any client may call: so only the latest few callers are kept (hosts are
+// a panel or two), and a look-up that failed is tried again at the next call.
+std::string ProgramOf(GDBusConnection* connection, const char* sender)
+{
+    if (sender == nullptr)
+        return "";
+    for (auto known = knownCallers.begin(); known != knownCallers.end(); ++known)
+        if (known->name == sender) {
+            std::rotate(knownCallers.begin(), known, known + 1);
+            return knownCallers.front().program;
+        }
+    const std::string program = LookUpProgram(connection, sender);
+    if (program.empty())
+        return program;
+    knownCallers.insert(knownCallers.begin(), KnownCaller{sender, program});
+    if (knownCallers.size() > KNOWN_CALLERS)
+        knownCallers.pop_back();
     return program;
 }
 

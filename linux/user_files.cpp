@@ -3,7 +3,25 @@
 #include "linux/user_files.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
+
+#include "scores/score_files.h"
+
+// One byte past the limit tells a file that is too long from one that just fits.
+bool ReadUserFile(const std::string& path, size_t limit, std::string* text)
+{
+    text->clear();
+    FILE* file = path.empty() ? nullptr : OpenStoreFile(path.c_str());
+    if (file == nullptr)
+        return false;
+    text->resize(limit + 1);
+    const size_t length = std::fread(&(*text)[0], 1, limit + 1, file);
+    const bool whole = !std::ferror(file) && length <= limit;
+    std::fclose(file);
+    text->resize(whole ? length : 0);
+    return whole;
+}
 
 // Relative paths in XDG variables are to be ignored, as the XDG base directory rules say.
 std::string ScoreFolder(const char* xdgDataHome, const char* home)

@@ -2,8 +2,15 @@
 // record of the last notice. No X, GTK or GLib types, so tests run it as is.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
+
+// Every small file the game reads, read as the score file is: a link at the name is not
+// followed, anything but a regular file is refused without waiting for it (a FIFO, a
+// device), and a file longer than `limit` bytes is refused whole. false when refused or
+// unreadable; then `text` is empty.
+bool ReadUserFile(const std::string& path, size_t limit, std::string* text);
 
 // The folder of the score file: $XDG_DATA_HOME/quadrune when that is an absolute path,
 // else <home>/.local/share/quadrune. Null or empty arguments count as unset.
@@ -27,6 +34,9 @@ std::string AutostartEntryText();
 // The record's file: $XDG_RUNTIME_DIR/NOTICE_RECORD, gone at logout as the server's ids
 // are; "" when XDG_RUNTIME_DIR is unset or relative (then nothing is kept).
 constexpr char NOTICE_RECORD[] = "io.github.quadrune.Quadrune.notice";
+// The longest record: a bus name (255 bytes at most on any bus), a space, an id of ten
+// digits and the line feed.
+constexpr size_t NOTICE_RECORD_LIMIT = 255 + 1 + 10 + 1;
 std::string NoticeRecordPath(const char* xdgRuntimeDir);
 // The record's text: the server's unique name and the notice's id on one line.
 std::string NoticeRecordText(const std::string& server, uint32_t id);

@@ -305,18 +305,20 @@ void FollowTray()
     Dock();
 }
 
-// A new owner of the selection announces itself on the root window. A tray may announce
-// itself again after taking the selection (polybar does a second later, for icons that
-// were waiting): an icon already sent to that very window stays, as tearing it down would
-// blank it and drop the clicks of that moment.
+// A new owner of the selection announces itself on the root window, but any client can send
+// that message, in any window's name: only the server's answer of who owns the selection
+// now counts. A tray may also announce itself again after taking the selection (polybar
+// does a second later, for icons that were waiting): an icon already sent to that very
+// owner stays, as tearing it down would blank it and drop the clicks of that moment.
 void OnClientMessage(const XClientMessageEvent& message)
 {
     if (message.window != rootWindow || message.message_type != managerAtom ||
         static_cast<Atom>(message.data.l[1]) != selectionAtom)
         return;
-    if (icon != None && static_cast<Window>(message.data.l[2]) == manager)
-        return;
-    FollowTray();
+    if (XGetSelectionOwner(xDisplay, selectionAtom) == manager)
+        Dock();
+    else
+        FollowTray();
 }
 
 void OnDestroyed(Window window)

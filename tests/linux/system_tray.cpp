@@ -155,10 +155,15 @@ bool TrayScreen::TrayOwned()
 
 bool TrayScreen::AnnounceTrayAgain()
 {
-    const Atom selection = TraySelection(connection);
-    const Window owner = XGetSelectionOwner(connection, selection);
+    const Window owner = XGetSelectionOwner(connection, TraySelection(connection));
     if (owner == None)
         return false;
+    ForgeTrayAnnouncements({owner});
+    return true;
+}
+
+void TrayScreen::ForgeTrayAnnouncements(const std::vector<XWindow>& named)
+{
     const Window root = DefaultRootWindow(connection);
     XEvent event{};
     event.xclient.type = ClientMessage;
@@ -166,11 +171,17 @@ bool TrayScreen::AnnounceTrayAgain()
     event.xclient.message_type = XInternAtom(connection, "MANAGER", False);
     event.xclient.format = 32;
     event.xclient.data.l[0] = CurrentTime;
-    event.xclient.data.l[1] = static_cast<long>(selection);
-    event.xclient.data.l[2] = static_cast<long>(owner);
-    XSendEvent(connection, root, False, StructureNotifyMask, &event);
+    event.xclient.data.l[1] = static_cast<long>(TraySelection(connection));
+    for (XWindow window : named) {
+        event.xclient.data.l[2] = static_cast<long>(window);
+        XSendEvent(connection, root, False, StructureNotifyMask, &event);
+    }
     XSync(connection, False);
-    return true;
+}
+
+XWindow TrayScreen::Root()
+{
+    return DefaultRootWindow(connection);
 }
 
 namespace {

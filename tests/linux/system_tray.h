@@ -55,6 +55,10 @@ public:
     // The MANAGER message the owner of _NET_SYSTEM_TRAY_S0 sends to the root window when it
     // takes the selection, sent again in its name; false when nothing owns it.
     bool AnnounceTrayAgain();
+    // MANAGER messages for _NET_SYSTEM_TRAY_S0 as any client can send them, one naming each
+    // window of `named`, whether it exists or owns anything.
+    void ForgeTrayAnnouncements(const std::vector<XWindow>& named);
+    XWindow Root();
     // The game's tray icon window: a window with _XEMBED_INFO whose WM_CLASS class is
     // "Quadrune"; 0 when there is none.
     XWindow FindIcon();
