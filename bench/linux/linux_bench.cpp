@@ -35,10 +35,10 @@
 #include <string>
 #include <vector>
 
-#include "tests/linux/child_process.h"
-#include "tests/linux/desktop_session.h"
-#include "tests/linux/tray_host.h"
-#include "tests/linux/x_desktop.h"
+#include "tests/desktop/child_process.h"
+#include "tests/desktop/desktop_session.h"
+#include "tests/desktop/tray_host.h"
+#include "tests/desktop/x_desktop.h"
 
 namespace {
 

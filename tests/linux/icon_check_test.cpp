@@ -8,8 +8,8 @@
 
 #include "core/board.h"
 #include "core/shapes.h"
-#include "tests/linux/icon_check.h"
-#include "tests/linux/system_tray.h"
+#include "tests/desktop/icon_check.h"
+#include "tests/desktop/system_tray.h"
 #include "tests/support/fake_platform.h"
 
 namespace {
