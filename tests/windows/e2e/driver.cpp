@@ -55,6 +55,27 @@ HBITMAP MakeIconDib(HDC reference, uint32_t** bits)
     return dib;
 }
 
+// The pixels `draw` leaves in an icon-sized DIB, read back; `draw` gets the screen's DC,
+// the memory DC the DIB is selected into, and the DIB's pixels.
+SlotPicture DrawnPicture(const std::function<void(HDC, HDC, uint32_t*)>& draw)
+{
+    SlotPicture picture;
+    HDC screen = GetDC(nullptr);
+    HDC memory = CreateCompatibleDC(screen);
+    uint32_t* bits = nullptr;
+    HBITMAP dib = MakeIconDib(screen, &bits);
+    HGDIOBJ before = SelectObject(memory, dib);
+    draw(screen, memory, bits);
+    GdiFlush();
+    for (size_t i = 0; i < picture.pixels.size(); i++)
+        picture.pixels[i] = bits[i] & 0xFFFFFF;
+    SelectObject(memory, before);
+    DeleteObject(dib);
+    DeleteDC(memory);
+    ReleaseDC(nullptr, screen);
+    return picture;
+}
+
 } // namespace
 
 // ---- files ----
@@ -273,21 +294,9 @@ SlotPicture ReadTraySlot()
 {
     const int x = GetSystemMetrics(SM_CXSCREEN) - 18;
     const int y = GetSystemMetrics(SM_CYSCREEN) - 18;
-    SlotPicture picture;
-    HDC screen = GetDC(nullptr);
-    HDC memory = CreateCompatibleDC(screen);
-    uint32_t* bits = nullptr;
-    HBITMAP dib = MakeIconDib(screen, &bits);
-    HGDIOBJ before = SelectObject(memory, dib);
-    BitBlt(memory, 0, 0, ICON_SIZE, ICON_SIZE, screen, x, y, SRCCOPY);
-    GdiFlush();
-    for (size_t i = 0; i < picture.pixels.size(); i++)
-        picture.pixels[i] = bits[i] & 0xFFFFFF;
-    SelectObject(memory, before);
-    DeleteObject(dib);
-    DeleteDC(memory);
-    ReleaseDC(nullptr, screen);
-    return picture;
+    return DrawnPicture([x, y](HDC screen, HDC memory, uint32_t*) {
+        BitBlt(memory, 0, 0, ICON_SIZE, ICON_SIZE, screen, x, y, SRCCOPY);
+    });
 }
 
 bool IsBlank(const SlotPicture& picture)
@@ -367,28 +376,17 @@ int SettledCellsAtOrAbove(const SlotPicture& picture, int row)
 
 SlotPicture ExpectedPausedPicture(const std::string& program, uint32_t background)
 {
-    SlotPicture picture;
     HMODULE module = LoadLibraryExA(program.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
     // The game hands the tray the icon's own image of the tray's size.
     HICON icon = module != nullptr ? static_cast<HICON>(LoadImageA(module, MAKEINTRESOURCEA(129), IMAGE_ICON,
                                                                    ICON_SIZE, ICON_SIZE, 0))
                                    : nullptr;
-    HDC screen = GetDC(nullptr);
-    HDC memory = CreateCompatibleDC(screen);
-    uint32_t* bits = nullptr;
-    HBITMAP dib = MakeIconDib(screen, &bits);
-    HGDIOBJ before = SelectObject(memory, dib);
-    for (int i = 0; i < ICON_SIZE * ICON_SIZE; i++)
-        bits[i] = background;
-    if (icon != nullptr)
-        DrawIconEx(memory, 0, 0, icon, ICON_SIZE, ICON_SIZE, 0, nullptr, DI_NORMAL | DI_DEFAULTSIZE);
-    GdiFlush();
-    for (size_t i = 0; i < picture.pixels.size(); i++)
-        picture.pixels[i] = bits[i] & 0xFFFFFF;
-    SelectObject(memory, before);
-    DeleteObject(dib);
-    DeleteDC(memory);
-    ReleaseDC(nullptr, screen);
+    const SlotPicture picture = DrawnPicture([icon, background](HDC, HDC memory, uint32_t* bits) {
+        for (int i = 0; i < ICON_SIZE * ICON_SIZE; i++)
+            bits[i] = background;
+        if (icon != nullptr)
+            DrawIconEx(memory, 0, 0, icon, ICON_SIZE, ICON_SIZE, 0, nullptr, DI_NORMAL | DI_DEFAULTSIZE);
+    });
     if (icon != nullptr)
         DestroyIcon(icon);
     if (module != nullptr)

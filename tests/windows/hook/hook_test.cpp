@@ -249,7 +249,7 @@ protected:
         targetHeard.clear();
         gameWindow = CreateStandInGameWindow();
         ASSERT_NE(gameWindow, nullptr);
-        ASSERT_TRUE(LoadHookLibrary());
+        ASSERT_TRUE(LoadLibraryUnderTest());
     }
 
     void TearDown() override
@@ -270,7 +270,7 @@ protected:
                                     << ::testing::PrintToString(strays.front());
     }
 
-    bool LoadHookLibrary()
+    bool LoadLibraryUnderTest()
     {
         library = LoadLibraryA("mh.dll");
         if (library == nullptr) {
@@ -430,7 +430,7 @@ TEST_F(HookLibrary, NothingIsPostedAfterRemovalAndTheLibraryUnloadsAtOnce)
         library = nullptr;
         setHook = nullptr;
         unsetHook = nullptr;
-        ASSERT_TRUE(LoadHookLibrary());
+        ASSERT_TRUE(LoadLibraryUnderTest());
     }
 }
 
@@ -449,7 +449,7 @@ TEST_F(HookLibrary, UnloadingWithHooksSetKeepsTheLibraryUntilRemoval)
     Inject({KeyDown(VK_F22), KeyUp(VK_F22)});
     EXPECT_EQ(Listen(1), std::vector<Heard>{Key(VK_F22)});
 
-    ASSERT_TRUE(LoadHookLibrary());
+    ASSERT_TRUE(LoadLibraryUnderTest());
     EXPECT_EQ(library, first);
     unsetHook();
     EXPECT_TRUE(FreeLibrary(library));
