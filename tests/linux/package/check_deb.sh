@@ -6,7 +6,7 @@
 set -uo pipefail
 build=$1
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
-make_deb=$here/../../linux/package/make_deb.sh
+make_deb=$here/../../../linux/package/make_deb.sh
 out=$build/package-check
 
 # Every file the package holds; the folders above them come with them. No autostart entry
