@@ -326,18 +326,30 @@ protected:
     SetHookEntry setHook = nullptr;
     UnsetHookEntry unsetHook = nullptr;
     std::vector<Heard> strays;
+
+    // Input injected and what the test window hears of it, as a named case.
+    struct InputCase {
+        const char* name;
+        std::vector<INPUT> inputs;
+        std::vector<Heard> expected;
+    };
+
+    template <size_t N>
+    void ExpectHeard(const InputCase (&cases)[N])
+    {
+        for (const InputCase& one : cases) {
+            SCOPED_TRACE(one.name);
+            Inject(one.inputs);
+            EXPECT_EQ(Listen(one.expected.size()), one.expected);
+        }
+    }
 };
 
 // ---- what is posted ----
 
 TEST_F(HookLibrary, PostsOneKeyMessagePerKeyDown)
 {
-    struct Case {
-        const char* name;
-        std::vector<INPUT> inputs;
-        std::vector<Heard> expected;
-    };
-    const Case cases[] = {
+    const InputCase cases[] = {
         {"press and release", {KeyDown(VK_F13), KeyUp(VK_F13)}, {Key(VK_F13)}},
         {"two keys", {KeyDown(VK_F14), KeyUp(VK_F14), KeyDown(VK_F15), KeyUp(VK_F15)},
          {Key(VK_F14), Key(VK_F15)}},
@@ -351,21 +363,12 @@ TEST_F(HookLibrary, PostsOneKeyMessagePerKeyDown)
          {Key(VK_LEFT), Key(VK_PAUSE)}},
     };
     ASSERT_TRUE(setHook());
-    for (const Case& one : cases) {
-        SCOPED_TRACE(one.name);
-        Inject(one.inputs);
-        EXPECT_EQ(Listen(one.expected.size()), one.expected);
-    }
+    ExpectHeard(cases);
 }
 
 TEST_F(HookLibrary, PostsEveryMouseMessage)
 {
-    struct Case {
-        const char* name;
-        std::vector<INPUT> inputs;
-        std::vector<Heard> expected;
-    };
-    const Case cases[] = {
+    const InputCase cases[] = {
         {"move", {MouseMoveTo(200, 300)}, {Mouse(WM_MOUSEMOVE)}},
         {"left click", {MouseInput(MOUSEEVENTF_LEFTDOWN), MouseInput(MOUSEEVENTF_LEFTUP)},
          {Mouse(WM_LBUTTONDOWN), Mouse(WM_LBUTTONUP)}},
@@ -380,11 +383,7 @@ TEST_F(HookLibrary, PostsEveryMouseMessage)
          {Mouse(WM_MOUSEMOVE), Mouse(WM_LBUTTONDOWN), Mouse(WM_LBUTTONUP)}},
     };
     ASSERT_TRUE(setHook());
-    for (const Case& one : cases) {
-        SCOPED_TRACE(one.name);
-        Inject(one.inputs);
-        EXPECT_EQ(Listen(one.expected.size()), one.expected);
-    }
+    ExpectHeard(cases);
 }
 
 // ---- setting and removing ----
