@@ -13,8 +13,10 @@ import fnmatch
 import json
 import os
 import re
+import shutil
 import subprocess
 import sys
+import tempfile
 
 
 def list_cases(lister):
@@ -31,10 +33,28 @@ def list_cases(lister):
     return cases
 
 
+def show_tests(ctest, build_dir):
+    """ctest's list of the build tree's entries, read from a copy of its test files: ctest
+    writes its own log under the folder it reads, and the build tree's is the log of the
+    run this check is part of."""
+    with tempfile.TemporaryDirectory() as copy:
+        folders = ["."]
+        while folders:
+            folder = folders.pop()
+            test_file = os.path.join(build_dir, folder, "CTestTestfile.cmake")
+            if not os.path.isfile(test_file):
+                continue
+            os.makedirs(os.path.join(copy, folder), exist_ok=True)
+            shutil.copy(test_file, os.path.join(copy, folder))
+            with open(test_file, encoding="utf-8") as text:
+                folders += [os.path.join(folder, sub) for sub in re.findall(r'^subdirs\("([^"]+)"\)', text.read(), re.M)]
+        return subprocess.run([ctest, "--show-only=json-v1"], cwd=copy, check=True,
+                              capture_output=True, text=True).stdout
+
+
 def entry_filters(ctest, build_dir, program):
     """The --gtest_filter of each ctest entry that runs `program` ("*" when it has none)."""
-    shown = subprocess.run([ctest, "--show-only=json-v1"], cwd=build_dir, check=True,
-                           capture_output=True, text=True).stdout
+    shown = show_tests(ctest, build_dir)
     filters = {}
     for test in json.loads(shown).get("tests", []):
         command = test.get("command") or []
