@@ -77,16 +77,16 @@ check() {
         die "check failed: $*"
     fi
 }
-check "$repo/tests/ship/check_pe.sh" "$objdump" "$BUILD/bin/quadrune.exe" "$BUILD/bin/mh.dll"
-check "$repo/tests/ship/check_resources.sh" "$objdump" "$BUILD/bin/quadrune.exe" "$version"
-check python3 "$repo/tests/ship/check_zip.py" "$zip" "$BUILD/bin/quadrune.exe" "$BUILD/bin/mh.dll" \
+check "$repo/tests/windows/installer/check_pe.sh" "$objdump" "$BUILD/bin/quadrune.exe" "$BUILD/bin/mh.dll"
+check "$repo/tests/windows/installer/check_resources.sh" "$objdump" "$BUILD/bin/quadrune.exe" "$version"
+check python3 "$repo/tests/windows/installer/check_zip.py" "$zip" "$BUILD/bin/quadrune.exe" "$BUILD/bin/mh.dll" \
     "$repo/windows/installer/README.txt" "$repo/LICENSE"
 
 # ---- the Linux package: native Release build, packed by its install rules ----
 readonly LINUX_BUILD=$repo/build/linux-release
 cmake --preset linux-release >/dev/null || die "configure failed (cmake --preset linux-release)"
 cmake --build --preset linux-release -j "$(nproc)" || die "build failed (cmake --build --preset linux-release)"
-check "$repo/tests/package/check_deb.sh" "$LINUX_BUILD"
+check "$repo/tests/linux/package/check_deb.sh" "$LINUX_BUILD"
 deb=$(echo "$LINUX_BUILD"/package-check/first/quadrune_"$version"_*.deb)
 [ -f "$deb" ] || die "no .deb of $version in $LINUX_BUILD/package-check/first"
 

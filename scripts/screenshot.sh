@@ -43,7 +43,7 @@ while [ $# -gt 0 ]; do
     esac
     shift
 done
-shot=$build/tests/e2e/quadrune_tray_shot.exe
+shot=$build/tests/windows/e2e/quadrune_tray_shot.exe
 
 # ---- packages, build ----
 

@@ -36,10 +36,10 @@
 #include <string>
 #include <vector>
 
-#include "tests/linux/child_process.h"
-#include "tests/linux/desktop_session.h"
-#include "tests/linux/tray_host.h"
-#include "tests/linux/x_desktop.h"
+#include "tests/desktop/child_process.h"
+#include "tests/desktop/desktop_session.h"
+#include "tests/desktop/tray_host.h"
+#include "tests/desktop/x_desktop.h"
 
 namespace {
 
@@ -184,7 +184,7 @@ Memory ReadMemory(pid_t pid)
 
 // A key that changes the picture, and the panel's view of what follows: the key to the
 // game's NewIcon (the input's way in and the refresh), and NewIcon to the host holding
-// the new picture (the refresh to the panel: the signal, Get(IconPixmap) and its reply).
+// the new picture (the refresh to the panel: the signal, Get(ItemPixmap) and its reply).
 struct RefreshTimes {
     std::vector<double> keyToSignal;
     std::vector<double> signalToPicture;

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/linux/child_process.h"
+#include "tests/desktop/child_process.h"
 
 // The host's screen as it was read, 0xRRGGBB per pixel, row by row.
 struct ScreenImage {
@@ -81,7 +81,20 @@ public:
     virtual std::string CloseQuestionShownAsGame(Millis) { return Name() + " shows no window owners"; }
 };
 
-// The hosts the tests play in, in the order they run.
-std::vector<std::string> HostNames();
+// What a row of the host table offers the game: how the icon is shown (an item the host
+// draws, or a window the tray embeds) and whether the host has a menu of its own for it.
+enum HostOffer : unsigned {
+    STATUS_NOTIFIER_ITEM = 1,
+    XEMBED_ICON = 2,
+    ITEM_MENU = 4,
+};
+
+// The hosts the tests play in, in the order they run: those that offer all of `offers`.
+std::vector<std::string> HostNames(unsigned offers = 0);
+// Whether the row of host `name` offers all of `offers`.
+bool HostOffers(const std::string& name, unsigned offers);
+// The name as an identifier, '_' for every other character ("lxqt_panel"): the tests'
+// parameter names, and so the names of the ctest entries.
+std::string HostIdentifier(const std::string& name);
 // A driver for one of HostNames(); null for a name it does not know.
 std::unique_ptr<HostDriver> MakeHostDriver(const std::string& name);

@@ -3,6 +3,8 @@
 
 #include <algorithm>
 
+#include "tests/picture/piece_finder.h"
+
 namespace {
 
 Colour ColourOf(uint32_t pixel)
@@ -157,39 +159,29 @@ bool ShowsPause(const TrayPicture& cells)
     return red >= PICTURE_PIXELS / 5 && !ShowsGame(cells);
 }
 
+namespace {
+
+PieceCells PieceOf(const TrayPicture& cells)
+{
+    return FindPieceCells([&cells](int x, int y) { return Hue(CellAtPicture(cells, x, y)) == 'W'; });
+}
+
+} // namespace
+
 int PieceLeft(const TrayPicture& cells)
 {
-    for (int x = 0; x < 10; x++)
-        for (int y = 0; y < PICTURE_SIZE; y++)
-            if (Hue(CellAtPicture(cells, x, y)) == 'W')
-                return x;
-    return -1;
+    const PieceCells piece = PieceOf(cells);
+    return piece.count > 0 ? piece.left : -1;
 }
 
 std::set<std::pair<int, int>> PieceShape(const TrayPicture& cells)
 {
-    std::set<std::pair<int, int>> dots;
-    int left = 99, top = 99;
-    for (int y = 0; y < PICTURE_SIZE; y++)
-        for (int x = 0; x < 10; x++)
-            if (Hue(CellAtPicture(cells, x, y)) == 'W') {
-                dots.insert({x, y});
-                left = std::min(left, x);
-                top = std::min(top, y);
-            }
-    std::set<std::pair<int, int>> shape;
-    for (const auto& dot : dots)
-        shape.insert({dot.first - left, dot.second - top});
-    return shape;
+    return PieceShapeOf(PieceOf(cells));
 }
 
 int PieceBottom(const TrayPicture& cells)
 {
-    for (int y = PICTURE_SIZE - 1; y >= 0; y--)
-        for (int x = 0; x < 10; x++)
-            if (Hue(CellAtPicture(cells, x, y)) == 'W')
-                return y;
-    return -1;
+    return PieceOf(cells).bottom;
 }
 
 std::string CellsText(const TrayPicture& cells)

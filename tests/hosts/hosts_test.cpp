@@ -423,6 +423,8 @@ TEST_P(HostsTest, MiddleClickTurns)
 // pauses, Close asks the close question, and Yes ends the game.
 TEST_P(HostsTest, MenuPausesAndCloses)
 {
+    if (!HostOffers(GetParam(), ITEM_MENU))
+        GTEST_SKIP() << GetParam() << " has no menu of its own for the item (its row in the host table)";
     ASSERT_NO_FATAL_FAILURE(LaunchAndShowGame());
     const std::vector<std::string> labels = MenuLabels(host->BusAddress(), game.Id());
     ASSERT_GE(labels.size(), 2u);
@@ -442,6 +444,8 @@ TEST_P(HostsTest, MenuPausesAndCloses)
 // in the title bar, its name in the top bar.
 TEST_P(HostsTest, TheCloseQuestionIsShownAsTheGames)
 {
+    if (!HostOffers(GetParam(), ITEM_MENU))
+        GTEST_SKIP() << GetParam() << " has no menu of its own for the item (its row in the host table)";
     if (!host->ShowsWindowOwners())
         GTEST_SKIP() << GetParam() << " draws neither title bars nor a top bar with the application's name";
     ASSERT_NO_FATAL_FAILURE(LaunchAndShowGame());
@@ -456,11 +460,5 @@ TEST_P(HostsTest, TheCloseQuestionIsShownAsTheGames)
     EXPECT_EQ(code, 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Hosts, HostsTest, ::testing::ValuesIn(HostNames()),
-                         [](const ::testing::TestParamInfo<std::string>& row) {
-                             std::string name = row.param;
-                             for (char& c : name)
-                                 if (!isalnum(static_cast<unsigned char>(c)))
-                                     c = '_';
-                             return name;
-                         });
+INSTANTIATE_TEST_SUITE_P(Hosts, HostsTest, ::testing::ValuesIn(HostNames(STATUS_NOTIFIER_ITEM)),
+                         [](const ::testing::TestParamInfo<std::string>& row) { return HostIdentifier(row.param); });

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "tests/hosts/host_driver.h"
-#include "tests/linux/child_process.h"
+#include "tests/desktop/child_process.h"
 
 // Output (standard output and error) of a command run to its end; false, with `error`, when
 // it fails or outlasts the wait.

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "tests/hosts/host_driver.h"
-#include "tests/linux/desktop_session.h"
-#include "tests/linux/x_desktop.h"
+#include "tests/desktop/desktop_session.h"
+#include "tests/desktop/x_desktop.h"
 
 struct _XDisplay;
 

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "tests/hosts/x11_host.h"
-#include "tests/linux/desktop_session.h"
+#include "tests/desktop/desktop_session.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 
 #include "core/board.h"
 #include "core/shapes.h"
-#include "tests/linux/icon_check.h"
-#include "tests/linux/system_tray.h"
+#include "tests/desktop/icon_check.h"
+#include "tests/desktop/system_tray.h"
 #include "tests/support/fake_platform.h"
 
 namespace {
@@ -121,7 +121,7 @@ TEST_F(IconCheck, ThePausedIconIsTheArtAndNothingElse)
     // The 64 px icon drawn from the 16 px art is not the one drawn from the 32 px art.
     IconReading coarse = paused;
     ASSERT_EQ(coarse.pixmaps.back().width, 64);
-    const IconPixmap small = PausedPixmap(16);
+    const ItemPixmap small = PausedPixmap(16);
     for (int i = 0; i < 64 * 64; i++) {
         const size_t from = static_cast<size_t>(4 * ((i % 64) / 4 + 16 * (i / 64 / 4)));
         for (size_t b = 0; b < 4; b++)
@@ -131,7 +131,7 @@ TEST_F(IconCheck, ThePausedIconIsTheArtAndNothingElse)
 
     // 22 px is the 20 px art inside one pixel of transparent border, not the art stretched.
     IconReading stretched = paused;
-    for (IconPixmap& pixmap : stretched.pixmaps)
+    for (ItemPixmap& pixmap : stretched.pixmaps)
         if (pixmap.width == 22)
             std::rotate(pixmap.bytes.begin(), pixmap.bytes.begin() + 4 * 23, pixmap.bytes.end());
     EXPECT_NE(PausedFault(stretched), "");
@@ -156,7 +156,7 @@ std::vector<Colour> WindowPixels(int width, int height, Colour fill, const Scale
 
 ScaledPicture PausedArt(int size)
 {
-    const IconPixmap art = PausedPixmap(size);
+    const ItemPixmap art = PausedPixmap(size);
     ScaledPicture scaled{size, {}, {}};
     for (size_t at = 0; at + 3 < art.bytes.size(); at += 4) {
         scaled.colour.push_back(Colour{art.bytes[at + 1], art.bytes[at + 2], art.bytes[at + 3]});

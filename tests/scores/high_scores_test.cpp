@@ -25,7 +25,7 @@ const std::string NO_SCORES = "No high scores yet...Be the first!";
 const std::string CANNOT_OPEN = "Cannot open HiScore file.";
 const std::string TABLE_HEAD = "Quadrune - High Scores\n\n";
 
-std::string EditedText(const std::string& entry)
+std::string ExpectedEditedText(const std::string& entry)
 {
     return "Wait a minute! Someone has edited the following score:\n\n" + entry +
            "\n\nI have therefore removed it.";
@@ -177,7 +177,7 @@ TEST_F(ScoreFileTest, ChangedDigitIsReportedAndDropped)
     forged.replace(forged.find("200"), 3, "900");
     WriteTextFile(FILE_NAME, SealedTestLine("ann 300") + forged + SealedTestLine("cid 100"));
     ShowHighScores();
-    EXPECT_EQ(Boxes(), (Calls{BoxCall(EditedText("bob 900"), BOX_SYSTEMMODAL),
+    EXPECT_EQ(Boxes(), (Calls{BoxCall(ExpectedEditedText("bob 900"), BOX_SYSTEMMODAL),
                               TableBox({"ann 300", "cid 100"})}));
     EXPECT_EQ(ReadTextFile(FILE_NAME), SealedLines({"ann 300", "cid 100"}));
 }
@@ -188,8 +188,8 @@ TEST_F(ScoreFileTest, EditedBoxesComeInFileOrderBeforeTheTable)
     std::string second = "amy 7 " + TestSeal("amy 8") + "\n";
     WriteTextFile(FILE_NAME, first + SealedTestLine("bob 10") + second);
     ShowHighScores();
-    EXPECT_EQ(Boxes(), (Calls{BoxCall(EditedText("zed 5"), BOX_SYSTEMMODAL),
-                              BoxCall(EditedText("amy 7"), BOX_SYSTEMMODAL),
+    EXPECT_EQ(Boxes(), (Calls{BoxCall(ExpectedEditedText("zed 5"), BOX_SYSTEMMODAL),
+                              BoxCall(ExpectedEditedText("amy 7"), BOX_SYSTEMMODAL),
                               TableBox({"bob 10"})}));
 }
 
@@ -244,7 +244,7 @@ TEST_F(ScoreFileTest, EachWayALineCanBeTamperedWith)
         ShowHighScores();
         Calls boxes;
         if (c.outcome == REPORTED)
-            boxes.push_back(BoxCall(EditedText(c.reported), BOX_SYSTEMMODAL));
+            boxes.push_back(BoxCall(ExpectedEditedText(c.reported), BOX_SYSTEMMODAL));
         Calls kept = c.outcome == KEPT ? Calls{"ann 500", "bob 20"} : Calls{"bob 20"};
         if (lineEnds)
             kept.push_back("cid 10");
@@ -352,7 +352,7 @@ TEST_F(ScoreFileTest, AppendAfterALineWithoutLineFeedKeepsBothLines)
         {"carriage return without line feed", unfinished + "\r", {}},
         {"Ctrl-Z after the last line", good + "\x1A", {}},
         {"Ctrl-Z glued to the next line", "cid 1\x1A" + good,
-         {EditedText("cid 1\x1A" "ann 300")}},
+         {ExpectedEditedText("cid 1\x1A" "ann 300")}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -413,7 +413,7 @@ TEST_F(ScoreFileTest, LineLongerThanOneReadComesInPieces)
     std::string longLine = std::string(5000, 'x') + " 100 " + TestSeal(std::string(5000, 'x') + " 100");
     WriteTextFile(FILE_NAME, longLine + "\n" + SealedTestLine("bob 20"));
     ShowHighScores();
-    EXPECT_EQ(Boxes(), (Calls{BoxCall(EditedText(std::string(5000 - 4095, 'x') + " 100"),
+    EXPECT_EQ(Boxes(), (Calls{BoxCall(ExpectedEditedText(std::string(5000 - 4095, 'x') + " 100"),
                                       BOX_SYSTEMMODAL),
                               TableBox({"bob 20"})}));
     EXPECT_EQ(ReadTextFile(FILE_NAME), SealedLines({"bob 20"}));
@@ -431,7 +431,7 @@ TEST_F(ScoreFileTest, EditedAndTableTextsLongerThanTheirBuffersAreShownWhole)
     WriteTextFile(FILE_NAME, file);
     ShowHighScores();
     std::reverse(good.begin(), good.end());
-    EXPECT_EQ(Boxes(), (Calls{BoxCall(EditedText(longEntry), BOX_SYSTEMMODAL), TableBox(good)}));
+    EXPECT_EQ(Boxes(), (Calls{BoxCall(ExpectedEditedText(longEntry), BOX_SYSTEMMODAL), TableBox(good)}));
 }
 
 // Only 200 good entries are held; the best must survive wherever they stand in the file.
@@ -552,9 +552,9 @@ TEST_F(ScoreFileTest, AfterThreeEditedLinesOneBoxCountsTheRest)
             file += "e" + std::to_string(i) + " 9 " + std::string(32, 'A') + "\n";
         WriteTextFile(FILE_NAME, file + SealedTestLine("bob 400"));
         ShowHighScores();
-        Calls boxes = {BoxCall(EditedText("e0 9"), BOX_SYSTEMMODAL),
-                       BoxCall(EditedText("e1 9"), BOX_SYSTEMMODAL),
-                       BoxCall(EditedText("e2 9"), BOX_SYSTEMMODAL)};
+        Calls boxes = {BoxCall(ExpectedEditedText("e0 9"), BOX_SYSTEMMODAL),
+                       BoxCall(ExpectedEditedText("e1 9"), BOX_SYSTEMMODAL),
+                       BoxCall(ExpectedEditedText("e2 9"), BOX_SYSTEMMODAL)};
         for (const std::string& text : c.moreBox)
             boxes.push_back(BoxCall(text, BOX_SYSTEMMODAL));
         boxes.push_back(TableBox({"bob 400", "ann 300"}));
@@ -595,7 +595,7 @@ TEST_F(ScoreFileTest, NoBoxOpensOnceTheGameIsEnding)
     WriteTextFile(FILE_NAME, file + SealedTestLine("ann 300"));
     fake.whileBoxOpen = [] { gameEnding = true; };
     ShowHighScores();
-    EXPECT_EQ(Boxes(), Calls{BoxCall(EditedText("e0 9"), BOX_SYSTEMMODAL)});
+    EXPECT_EQ(Boxes(), Calls{BoxCall(ExpectedEditedText("e0 9"), BOX_SYSTEMMODAL)});
     EXPECT_EQ(ReadTextFile(FILE_NAME), SealedLines({"ann 300"}));
 
     // A result that comes in after the close is still kept, in silence; a failure too.

@@ -1,0 +1,67 @@
+# Read by ctest (a test include file written by quadrune_discover_test_groups): lists the
+# program's cases and adds one entry per group, so that the groups are the program's own.
+if(NOT EXISTS "${QUADRUNE_GROUPS_PROGRAM}")
+    # Not built yet: one entry that says so, rather than none.
+    add_test("${QUADRUNE_GROUPS_PREFIX}_NOT_BUILT" "${QUADRUNE_GROUPS_PROGRAM}")
+    return()
+endif()
+
+execute_process(COMMAND "${QUADRUNE_GROUPS_PROGRAM}" --gtest_list_tests
+    OUTPUT_VARIABLE listing RESULT_VARIABLE listed ERROR_VARIABLE errors TIMEOUT 60)
+if(NOT listed EQUAL 0)
+    message(FATAL_ERROR "cannot list the cases of ${QUADRUNE_GROUPS_PROGRAM}: ${listed}\n${errors}")
+endif()
+
+# --gtest_list_tests: "Suite." at the line's start, then "  Case" lines; parameterised ones
+# read "Prefix/Suite." and "  Case/param  # GetParam() = ...". BY PARAM, a suite without
+# parameters is a group of its own.
+string(REPLACE ";" "\\;" listing "${listing}")
+string(REPLACE "\n" ";" lines "${listing}")
+set(groups "")
+foreach(line ${lines})
+    if(line MATCHES "^([A-Za-z0-9_/]+)\\.")
+        set(suite "${CMAKE_MATCH_1}")
+        if(QUADRUNE_GROUPS_BY STREQUAL "SUITE")
+            list(APPEND groups "${suite}")
+        endif()
+    elseif(QUADRUNE_GROUPS_BY STREQUAL "PARAM" AND line MATCHES "^  [A-Za-z0-9_]+/([A-Za-z0-9_]+)")
+        list(APPEND groups "/${CMAKE_MATCH_1}")
+    elseif(QUADRUNE_GROUPS_BY STREQUAL "PARAM" AND line MATCHES "^  [A-Za-z0-9_]+")
+        list(APPEND groups "${suite}")
+    endif()
+endforeach()
+list(REMOVE_DUPLICATES groups)
+
+foreach(group ${groups})
+    if(group MATCHES "^/(.*)")
+        set(filter "*/${CMAKE_MATCH_1}")
+        set(group "${CMAKE_MATCH_1}")
+    else()
+        set(filter "${group}.*")
+    endif()
+    string(MAKE_C_IDENTIFIER "${QUADRUNE_GROUPS_PREFIX}_${group}" name)
+    add_test("${name}" "${QUADRUNE_GROUPS_PROGRAM}" "--gtest_filter=${filter}")
+    set_tests_properties("${name}" PROPERTIES LABELS "${QUADRUNE_GROUPS_LABELS}")
+    if(QUADRUNE_GROUPS_TIMEOUT)
+        set_tests_properties("${name}" PROPERTIES TIMEOUT "${QUADRUNE_GROUPS_TIMEOUT}")
+    endif()
+    if(QUADRUNE_GROUPS_RUN_SERIAL)
+        set_tests_properties("${name}" PROPERTIES RUN_SERIAL TRUE)
+    endif()
+    set(${name}_added TRUE)
+endforeach()
+
+# Longer timeouts of single groups, as pairs "group seconds".
+list(LENGTH QUADRUNE_GROUPS_TIMEOUTS count)
+set(i 0)
+while(i LESS count)
+    math(EXPR j "${i} + 1")
+    list(GET QUADRUNE_GROUPS_TIMEOUTS ${i} group)
+    list(GET QUADRUNE_GROUPS_TIMEOUTS ${j} seconds)
+    string(MAKE_C_IDENTIFIER "${QUADRUNE_GROUPS_PREFIX}_${group}" name)
+    if(NOT ${name}_added)
+        message(FATAL_ERROR "${QUADRUNE_GROUPS_PROGRAM} has no group ${group} to give a timeout")
+    endif()
+    set_tests_properties("${name}" PROPERTIES TIMEOUT "${seconds}")
+    math(EXPR i "${i} + 2")
+endwhile()
