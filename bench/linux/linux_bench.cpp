@@ -184,7 +184,7 @@ Memory ReadMemory(pid_t pid)
 
 // A key that changes the picture, and the panel's view of what follows: the key to the
 // game's NewIcon (the input's way in and the refresh), and NewIcon to the host holding
-// the new picture (the refresh to the panel: the signal, Get(ItemPixmap) and its reply).
+// the new picture (the refresh to the panel: the signal, Get(IconPixmap) and its reply).
 struct RefreshTimes {
     std::vector<double> keyToSignal;
     std::vector<double> signalToPicture;

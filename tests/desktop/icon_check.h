@@ -1,4 +1,4 @@
-// What an ItemPixmap read back from the item must be: the portable picture in whole cells,
+// What an IconPixmap read back from the item must be: the portable picture in whole cells,
 // or the paused icon's art; and the game state a picture shows.
 #pragma once
 

@@ -400,7 +400,7 @@ void TrayHost::FetchIcon()
     fetchAtRegistration = registrationWaits;
     registrationWaits = false;
     g_dbus_connection_call(host, busName.c_str(), path.c_str(), "org.freedesktop.DBus.Properties", "Get",
-                           g_variant_new("(ss)", ITEM_INTERFACE, "ItemPixmap"), G_VARIANT_TYPE("(v)"),
+                           g_variant_new("(ss)", ITEM_INTERFACE, "IconPixmap"), G_VARIANT_TYPE("(v)"),
                            G_DBUS_CALL_FLAGS_NONE, HOST_CALL_TIMEOUT_MS, nullptr, OnIconReply, this);
 }
 

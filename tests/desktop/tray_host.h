@@ -1,5 +1,5 @@
 // A test-side panel: a StatusNotifierWatcher that takes the item's registration and a
-// host that reads its ItemPixmap back at each NewIcon; also a notification server, and
+// host that reads its IconPixmap back at each NewIcon; also a notification server, and
 // calls into the item and its menu.
 #pragma once
 
@@ -22,7 +22,7 @@ struct ItemPixmap {
     std::vector<uint8_t> bytes;
 };
 
-// One answer to Get(ItemPixmap), numbered in the order the host received them.
+// One answer to Get(IconPixmap), numbered in the order the host received them.
 struct IconReading {
     uint64_t serial = 0;        // 0: nothing received yet
     long long receivedUs = 0;   // NowUs() when the reply came

@@ -93,7 +93,7 @@ TEST_F(Tray, TheIconPixmapReadAtRegistrationIsTheGame)
     const std::vector<IconReading> history = host.History();
     ASSERT_FALSE(history.empty()) << "the watcher's read at registration got no answer";
     const IconReading& first = history.front();
-    ASSERT_FALSE(first.pixmaps.empty()) << "ItemPixmap was empty at the registration";
+    ASSERT_FALSE(first.pixmaps.empty()) << "IconPixmap was empty at the registration";
     GameScene scene;
     std::string fault;
     EXPECT_TRUE(ReadGame(PictureOf(first), &scene, &fault)) << fault << "\n" << Describe(first);
