@@ -26,6 +26,8 @@ constexpr ScrollConvention SCROLL_CONVENTIONS[] = {
     {"waybar", false, false, "Waybar 0.9.17 on sway 1.7 (positive down and right)"},
     {"wrapper-2.0", false, true,
      "XFCE panel 4.18.2 status tray, in the panel's plugin wrapper (-1 up, +1 left)"},
+    {"xapp-sn-watcher", false, false,
+     "Cinnamon 6.4, whose panel's items are called by xapp-sn-watcher 2.8.8 (-1 up and left)"},
 };
 // Whether `program`'s positive delta means up; a host not in the table (or null) follows
 // most measured hosts: positive is up.

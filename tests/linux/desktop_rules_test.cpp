@@ -110,6 +110,10 @@ TEST(DesktopRules, EveryHostsWheelMovesTheSameWay)
         {"wrapper-2.0", 1, "vertical", 1},     // down
         {"wrapper-2.0", 1, "horizontal", -1},  // left
         {"wrapper-2.0", -1, "Horizontal", 1},  // right
+        // Cinnamon's panel, through its watcher: negative is up and left.
+        {"xapp-sn-watcher", -1, "vertical", -1},
+        {"xapp-sn-watcher", 1, "vertical", 1},
+        {"xapp-sn-watcher", -1, "horizontal", -1},
         {"an-unknown-panel", 120, "vertical", -1},
         {"an-unknown-panel", -1, "vertical", 1},
         {"", 1, "vertical", -1},
