@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <string>
 
 #include "core/app_globals.h"
 #include "core/board.h"
@@ -18,6 +19,19 @@
 namespace {
 
 constexpr int TRACE_SIZE = 200;
+
+std::string GroupedDigits(int32_t number)
+{
+    const std::string digits = std::to_string(number);
+    std::string grouped;
+    const size_t first = digits[0] == '-' ? 1 : 0;
+    for (size_t i = 0; i < digits.size(); i++) {
+        if (i > first && (digits.size() - i) % 3 == 0)
+            grouped += ',';
+        grouped += digits[i];
+    }
+    return grouped;
+}
 
 }   // namespace
 
@@ -86,6 +100,12 @@ void IconTurn(WindowHandle window)
 void MenuPause()
 {
     TogglePause();
+}
+
+std::string GameSummary()
+{
+    const std::string points = GroupedDigits(score);
+    return paused != 0 ? "Paused \u2014 score " + points : "Score " + points;
 }
 
 void PauseWhileAway(WindowHandle window)

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "core/board.h"
 #include "core/platform.h"
@@ -56,6 +57,10 @@ inline bool MenuOffersResume()
 {
     return paused != 0;
 }
+
+// The game in one line, for a tooltip or a screen reader: "Score 1,230", or "Paused — score
+// 1,230" while paused; the score's digits grouped by threes. UTF-8.
+std::string GameSummary();
 
 // The player is away: the session was locked or the machine is about to sleep. Pauses as
 // the Pause key does (a paused game stays paused) and shows the paused art at once.

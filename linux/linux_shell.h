@@ -3,6 +3,8 @@
 
 #include <gio/gio.h>
 
+#include <string>
+
 #include "linux/icon_pixmaps.h"
 
 // ---- start-up and the main loop (main.cpp) ----
@@ -59,6 +61,9 @@ bool StartTrayItem(GDBusConnection* connection);
 void StopTrayItem();
 // Offers hosts the picture shown now.
 void ShowItemIcon();
+// Offers hosts the game in one line (GameSummary) as the tooltip and the icon's accessible
+// description; a text they already have is not offered again.
+void ShowItemSummary(const std::string& summary);
 bool RegisterTrayMenu(GDBusConnection* connection);
 void UnregisterTrayMenu();
 // Shows "Pause" or "Resume" as the game now stands.

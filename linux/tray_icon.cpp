@@ -1,5 +1,6 @@
 // The game's icon on Linux, wherever it shows: the picture of each refresh, decided once
-// and handed to the tray item, the X11 system tray's icon and the menu's pause entry.
+// and handed to the tray item, the X11 system tray's icon and the menu's pause entry, and
+// the line that says the score in the item's tooltip.
 #include <algorithm>
 #include <iterator>
 
@@ -40,6 +41,7 @@ IconPixmap ShownIconPixmap(int size)
 void RefreshTrayIcon(WindowHandle)
 {
     SyncMenuLabel();
+    ShowItemSummary(GameSummary());
     const bool nowPaused = IconShowsPausedArt();
     const TrayPicture picture = nowPaused ? TrayPicture{} : PaintPicture();
     if (shownAny && nowPaused == shownPaused && (nowPaused || SamePicture(picture, shownPicture)))

@@ -47,6 +47,7 @@ constexpr char ITEM_XML[] =
     "  <property name='AttentionIconPixmap' type='a(iiay)' access='read'/>"
     "  <property name='AttentionMovieName' type='s' access='read'/>"
     "  <property name='ToolTip' type='(sa(iiay)ss)' access='read'/>"
+    "  <property name='IconAccessibleDesc' type='s' access='read'/>"
     "  <property name='ItemIsMenu' type='b' access='read'/>"
     "  <property name='Menu' type='o' access='read'/>"
     "  <method name='ContextMenu'><arg name='x' type='i' direction='in'/>"
@@ -81,6 +82,8 @@ int untoldFailures = 0;
 // What the panel gets for IconPixmap, made once per picture shown; made before the item
 // first registers.
 std::vector<IconPixmap> shownIcons;
+// The game in one line, as the tooltip and screen readers have it now.
+std::string shownSummary;
 // The programs of the latest callers, the latest first.
 struct KnownCaller {
     std::string name;
@@ -132,7 +135,10 @@ GVariant* ItemProperty(const char* name, const std::string& caller)
     if (property == "OverlayIconPixmap" || property == "AttentionIconPixmap")
         return PixmapsVariant({});
     if (property == "ToolTip")
-        return g_variant_new("(s@a(iiay)ss)", "", PixmapsVariant({}), "", "");
+        return g_variant_new("(s@a(iiay)ss)", "", PixmapsVariant({}), "Quadrune",
+                             shownSummary.c_str());
+    if (property == "IconAccessibleDesc")
+        return g_variant_new_string(shownSummary.c_str());
     if (property == "ItemIsMenu")
         return g_variant_new_boolean(FALSE);
     if (property == "Menu")
@@ -345,4 +351,13 @@ void ShowItemIcon()
     for (int size : ICON_SIZES)
         shownIcons.push_back(ShownIconPixmap(size));
     EmitItemSignal("NewIcon");
+}
+
+// Hosts fetch the tooltip after NewToolTip, so it comes only with a new text.
+void ShowItemSummary(const std::string& summary)
+{
+    if (summary == shownSummary)
+        return;
+    shownSummary = summary;
+    EmitItemSignal("NewToolTip");
 }

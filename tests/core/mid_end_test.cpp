@@ -273,6 +273,31 @@ TEST_F(MidEndTest, TheMenusPauseTogglesWithoutTraceOrRefreshAndTheMenuAndIconFol
     EXPECT_TRUE(fake.calls.empty());
 }
 
+// ---- the game in one line ----
+
+TEST_F(MidEndTest, TheSummarySaysTheScoreGroupedByThreesAndThePause)
+{
+    struct Case {
+        int32_t score;
+        int32_t paused;
+        const char* summary;
+    };
+    const Case cases[] = {
+        {0, 0, "Score 0"},
+        {999, 0, "Score 999"},
+        {1000, 0, "Score 1,000"},
+        {1230, 1, "Paused \u2014 score 1,230"},
+        {123456, 0, "Score 123,456"},
+        {2147483647, 0, "Score 2,147,483,647"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.score);
+        score = c.score;
+        paused = c.paused;
+        EXPECT_EQ(GameSummary(), c.summary);
+    }
+}
+
 // ---- the player's absence ----
 
 TEST_F(MidEndTest, AwayPausesAndShowsItAtOnceAndOnlyThePlayerResumes)

@@ -211,6 +211,8 @@ void TrayHost::Stop()
         if (host != nullptr) {
             if (newIconSubscription != 0)
                 g_dbus_connection_signal_unsubscribe(host, newIconSubscription);
+            if (itemSignalSubscription != 0)
+                g_dbus_connection_signal_unsubscribe(host, itemSignalSubscription);
             if (menuUpdateSubscription != 0)
                 g_dbus_connection_signal_unsubscribe(host, menuUpdateSubscription);
             if (notificationsObject != 0)
@@ -341,6 +343,11 @@ void TrayHost::Register(const std::string& sender, const std::string& service)
     newIconSubscription = g_dbus_connection_signal_subscribe(host, sender.c_str(), ITEM_INTERFACE, "NewIcon",
                                                              nullptr, nullptr, G_DBUS_SIGNAL_FLAGS_NONE,
                                                              OnNewIcon, this, nullptr);
+    if (itemSignalSubscription != 0)
+        g_dbus_connection_signal_unsubscribe(host, itemSignalSubscription);
+    itemSignalSubscription = g_dbus_connection_signal_subscribe(host, sender.c_str(), ITEM_INTERFACE, nullptr,
+                                                                nullptr, nullptr, G_DBUS_SIGNAL_FLAGS_NONE,
+                                                                OnItemSignal, this, nullptr);
     if (menuUpdateSubscription != 0)
         g_dbus_connection_signal_unsubscribe(host, menuUpdateSubscription);
     menuUpdateSubscription = g_dbus_connection_signal_subscribe(
@@ -364,6 +371,15 @@ void TrayHost::OnMenuUpdate(GDBusConnection*, const char*, const char*, const ch
     while (g_variant_iter_loop(updated, "(i@a{sv})", &id, &properties))
         self->menuUpdates.push_back(ParseMenuItem(id, properties));
     g_variant_iter_free(updated);
+    self->changed.notify_all();
+}
+
+void TrayHost::OnItemSignal(GDBusConnection*, const char*, const char*, const char*, const char* signal,
+                            GVariant*, gpointer data)
+{
+    auto* self = static_cast<TrayHost*>(data);
+    std::lock_guard<std::mutex> guard(self->lock);
+    self->itemSignals[signal]++;
     self->changed.notify_all();
 }
 
@@ -533,6 +549,13 @@ int TrayHost::NewIconSignals()
 {
     std::lock_guard<std::mutex> guard(lock);
     return newIconSignals;
+}
+
+int TrayHost::ItemSignals(const std::string& name)
+{
+    std::lock_guard<std::mutex> guard(lock);
+    const auto found = itemSignals.find(name);
+    return found != itemSignals.end() ? found->second : 0;
 }
 
 std::vector<IconReading> TrayHost::History()

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <functional>
 #include <mutex>
+#include <map>
 #include <string>
 #include <thread>
 #include <vector>
@@ -85,6 +86,8 @@ public:
     bool WaitForIcon(const std::function<bool(const IconReading&)>& accept, Millis timeout,
                      uint64_t afterSerial = 0, IconReading* last = nullptr);
     int NewIconSignals();
+    // Signals of the item's interface named `name` since the start.
+    int ItemSignals(const std::string& name);
     // Every reading since the start, each with its 16 px pixmap only, in order.
     std::vector<IconReading> History();
 
@@ -129,6 +132,8 @@ private:
                                        const char*, GError**, gpointer);
     static void OnNotificationsMethod(GDBusConnection*, const char*, const char*, const char*,
                                       const char*, GVariant*, GDBusMethodInvocation*, gpointer);
+    static void OnItemSignal(GDBusConnection*, const char*, const char*, const char*, const char*,
+                             GVariant*, gpointer);
     static void OnNewIcon(GDBusConnection*, const char*, const char*, const char*, const char*,
                           GVariant*, gpointer);
     static void OnIconReply(GObject*, GAsyncResult*, gpointer);
@@ -149,6 +154,7 @@ private:
     unsigned watcherObject = 0;
     unsigned notificationsObject = 0;
     unsigned newIconSubscription = 0;
+    unsigned itemSignalSubscription = 0;
     unsigned menuUpdateSubscription = 0;
     bool fetchInFlight = false;
     bool fetchAgain = false;
@@ -167,6 +173,7 @@ private:
     IconReading latest;
     std::vector<IconReading> history;
     int newIconSignals = 0;
+    std::map<std::string, int> itemSignals;
     std::vector<Notification> notifications;
     uint32_t lastNotificationId = 0;
     std::vector<MenuItem> menuUpdates;

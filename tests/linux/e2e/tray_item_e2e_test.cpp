@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <functional>
 #include <iterator>
 
 #include "tests/linux/e2e/game_fixture.h"
@@ -49,6 +50,54 @@ TEST_F(Tray, TheItemRegistersWithTheGamesProperties)
     EXPECT_FALSE(g_variant_get_boolean(isMenu));
     g_variant_unref(isMenu);
     EXPECT_EQ(host.ItemStringProperty("Menu").rfind('/', 0), 0u) << "no menu object path";
+}
+
+// The tooltip and the accessible description say the score, and "Paused" while paused;
+// NewToolTip comes with a new text only, not with every refresh.
+TEST_F(Tray, TheTooltipSaysTheScoreAndComesOnlyWithANewText)
+{
+    LaunchAndWaitForFirstPicture();
+    ASSERT_FALSE(HasFailure());
+    struct State {
+        const char* name;
+        std::function<void()> reach;
+        std::string text;
+        int newToolTips;   // the first text went out before the host was listening
+    };
+    const State states[] = {
+        {"the first game", [] {}, "Score 0", 0},
+        {"paused by a click",
+         [this] { ASSERT_EQ(host.CallItem("Activate", g_variant_new("(ii)", 0, 0)), ""); },
+         "Paused \u2014 score 0", 1},
+        {"resumed by a click",
+         [this] { ASSERT_EQ(host.CallItem("Activate", g_variant_new("(ii)", 0, 0)), ""); },
+         "Score 0", 1},
+        {"a piece dropped and settled", [this] { x->TapKey(XK_space); }, "Score 1", 1},
+    };
+    for (const State& state : states) {
+        SCOPED_TRACE(state.name);
+        const int before = host.ItemSignals("NewToolTip");
+        state.reach();
+        std::string tip;
+        const long long end = NowMs() + NEXT_STEP_WAIT;
+        do {
+            SleepMs(50);
+            GVariant* value = host.ReadItemProperty("ToolTip");
+            ASSERT_NE(value, nullptr);
+            const char* title = nullptr;
+            const char* text = nullptr;
+            g_variant_get(value, "(&s@a(iiay)&s&s)", nullptr, nullptr, &title, &text);
+            EXPECT_STREQ(title, "Quadrune");
+            tip = text;
+            g_variant_unref(value);
+        } while (tip != state.text && NowMs() < end);
+        EXPECT_EQ(tip, state.text);
+        EXPECT_EQ(host.ItemStringProperty("IconAccessibleDesc"), state.text);
+        // Three fall steps that change the picture, never the text.
+        SleepMs(3 * FALL_STEP);
+        EXPECT_EQ(host.ItemSignals("NewToolTip"), before + state.newToolTips)
+            << "NewToolTip for an unchanged text";
+    }
 }
 
 // The first picture shows the program's first piece, the I bar, at its spawn place over
