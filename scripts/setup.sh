@@ -50,6 +50,8 @@ TEST_PACKAGES=(
     # KDE Plasma on X11 for the hosts tests: its panel and tray (plasmashell), window manager
     # and kded5, which holds the status notifier watcher; the largest install of the set
     plasma-desktop plasma-workspace kwin-x11 kded5 breeze
+    # Debian 13's desktops for the hosts tests, in a root of their own (scripts/debian13-root.sh)
+    mmdebstrap bubblewrap
 )
 
 case ${1:-test} in
