@@ -206,6 +206,7 @@ void ShutdownGame()
     UnregisterTrayMenu();
     StopTrayItem();
     StopNotices();
+    StopSessionEvents();
     StopFallTimer();
     StopX11Input();
     CloseXDisplay();
@@ -264,6 +265,7 @@ int main(int argc, char** argv)
     g_unix_signal_add(SIGHUP, OnQuitSignal, nullptr);
     SetFallTimer(nullptr, START_INTERVAL_MS);
     StartInput();
+    StartSessionEvents(connection);
     StartFirstGame();
     g_main_loop_run(mainLoop);
     ShutdownGame();
