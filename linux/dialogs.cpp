@@ -178,6 +178,16 @@ GtkWidget* NewBox(const char* text, const char* caption, unsigned style)
     return dialog;
 }
 
+#ifdef GDK_WINDOWING_WAYLAND
+// The Wayland display a window is on; null for a window on X11.
+GdkDisplay* WaylandDisplayOf(GdkWindow* window)
+{
+    return window != nullptr && G_TYPE_CHECK_INSTANCE_TYPE(window, gtk.waylandWindowType())
+               ? gtk.windowDisplay(window)
+               : nullptr;
+}
+#endif
+
 // GTK stamps a focus request with the last user input it saw itself, and our input never
 // passes through GTK: a second box would carry an old stamp, which the X server (or the
 // window manager) refuses. The server's own clock is always recent enough.
@@ -185,8 +195,9 @@ GtkWidget* NewBox(const char* text, const char* caption, unsigned style)
 // A present of a window whose startup id GTK has used already (at the map) takes the id off
 // the window: the token is given again, so that it stays while the focus is asked for. On
 // Wayland a window's startup id goes nowhere: GTK 3 hands the display's startup notification
-// id to the compositor (xdg-activation) at the next present and forgets it, so the token is
-// set on the display, just before that present.
+// id to the compositor (xdg-activation) at each focus request, and keeps it. So the token is
+// set on the display just for this present, and taken off again, so that no later box offers
+// a used token.
 void TakeFocus(GtkWidget* dialog, const std::string& token)
 {
     guint32 stamp = GDK_CURRENT_TIME;
@@ -198,11 +209,15 @@ void TakeFocus(GtkWidget* dialog, const std::string& token)
         stamp = gtk.serverTime(window);
 #endif
 #ifdef GDK_WINDOWING_WAYLAND
-    if (!token.empty() && window != nullptr &&
-        G_TYPE_CHECK_INSTANCE_TYPE(window, gtk.waylandWindowType()))
-        gtk.setWaylandActivationToken(gtk.windowDisplay(window), token.c_str());
+    GdkDisplay* wayland = token.empty() ? nullptr : WaylandDisplayOf(window);
+    if (wayland != nullptr)
+        gtk.setWaylandActivationToken(wayland, token.c_str());
 #endif
     gtk.presentWithTime(reinterpret_cast<GtkWindow*>(dialog), stamp);
+#ifdef GDK_WINDOWING_WAYLAND
+    if (wayland != nullptr)
+        gtk.setWaylandActivationToken(wayland, nullptr);
+#endif
 }
 
 }   // namespace
