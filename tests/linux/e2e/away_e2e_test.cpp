@@ -5,7 +5,6 @@
 #include <X11/keysym.h>
 
 #include <functional>
-#include <memory>
 
 #include "tests/desktop/away_services.h"
 #include "tests/linux/e2e/game_fixture.h"
@@ -15,11 +14,13 @@ namespace {
 constexpr Millis SUBSCRIBE_WAIT = 10000;
 constexpr char CONFIRM[] = "Confirm";
 
-// One way the desktop says the player has gone, and the way it says they are back.
+// One way the desktop says the player has gone, the way it says they are back, and the same
+// going-away signal sent by a connection that owns none of the services' names.
 struct AwaySource {
     const char* name;
     std::function<void()> lock;
     std::function<void()> unlock;
+    std::function<void()> forge;
 };
 
 class Away : public LinuxGameTest {
@@ -91,28 +92,19 @@ protected:
     {
         return {
             {"org.freedesktop.ScreenSaver ActiveChanged", [this] { freedesktopSaver.SetActive(true); },
-             [this] { freedesktopSaver.SetActive(false); }},
+             [this] { freedesktopSaver.SetActive(false); },
+             [this] { ScreenSaverService::EmitActiveChanged(sessionForger, SaverKind::Freedesktop, true); }},
             {"org.gnome.ScreenSaver ActiveChanged", [this] { gnomeSaver.SetActive(true); },
-             [this] { gnomeSaver.SetActive(false); }},
+             [this] { gnomeSaver.SetActive(false); },
+             [this] { ScreenSaverService::EmitActiveChanged(sessionForger, SaverKind::Gnome, true); }},
             {"logind PrepareForSleep", [this] { logind.PrepareForSleep(true); },
-             [this] { logind.PrepareForSleep(false); }},
-            {"logind session Lock", [this] { logind.Lock(); }, [this] { logind.SetLockedHint(false); }},
+             [this] { logind.PrepareForSleep(false); },
+             [this] { LogindService::EmitPrepareForSleep(systemForger, true); }},
+            {"logind session Lock", [this] { logind.Lock(); }, [this] { logind.SetLockedHint(false); },
+             [this] { LogindService::EmitLock(systemForger); }},
             {"logind session LockedHint", [this] { logind.SetLockedHint(true); },
-             [this] { logind.SetLockedHint(false); }},
-        };
-    }
-
-    // The same signals from a connection that owns none of the names.
-    std::vector<AwaySource> Forgeries()
-    {
-        return {
-            {"org.freedesktop.ScreenSaver ActiveChanged",
-             [this] { ScreenSaverService::EmitActiveChanged(sessionForger, SaverKind::Freedesktop, true); }, nullptr},
-            {"org.gnome.ScreenSaver ActiveChanged",
-             [this] { ScreenSaverService::EmitActiveChanged(sessionForger, SaverKind::Gnome, true); }, nullptr},
-            {"logind PrepareForSleep", [this] { LogindService::EmitPrepareForSleep(systemForger, true); }, nullptr},
-            {"logind session Lock", [this] { LogindService::EmitLock(systemForger); }, nullptr},
-            {"logind session LockedHint", [this] { LogindService::EmitLockedHint(systemForger, true); }, nullptr},
+             [this] { logind.SetLockedHint(false); },
+             [this] { LogindService::EmitLockedHint(systemForger, true); }},
         };
     }
 
@@ -149,7 +141,7 @@ TEST_F(Away, EachLockOrSleepPausesAtOnceAndOnlyThePlayerResumes)
 {
     StartServices();
     IconReading reading = WaitForChange(LaunchAndWaitForFirstPicture());
-    WaitForSubscriptions();
+    ASSERT_NO_FATAL_FAILURE(WaitForSubscriptions());
     for (const AwaySource& source : Sources()) {
         SCOPED_TRACE(source.name);
         ASSERT_TRUE(WaitForGame(AT_ONCE, &reading)) << Describe(reading);
@@ -178,15 +170,13 @@ TEST_F(Away, TheSameSignalsFromAnyoneButTheOwnerAreIgnored)
 {
     StartServices();
     IconReading reading = WaitForChange(LaunchAndWaitForFirstPicture());
-    WaitForSubscriptions();
-    const std::vector<AwaySource> sources = Sources();
-    const std::vector<AwaySource> forgeries = Forgeries();
-    for (size_t i = 0; i < sources.size(); i++) {
-        SCOPED_TRACE(forgeries[i].name);
-        forgeries[i].lock();
+    ASSERT_NO_FATAL_FAILURE(WaitForSubscriptions());
+    for (const AwaySource& source : Sources()) {
+        SCOPED_TRACE(source.name);
+        source.forge();
         ExpectKeepsFalling("a forged signal");
         reading = host.Latest();
-        sources[i].lock();
+        source.lock();
         EXPECT_TRUE(WaitForPaused(AT_ONCE, &reading, reading.serial)) << "the owner's own signal" << Describe(reading);
         ClickIcon();
         EXPECT_TRUE(WaitForGame(NEXT_STEP_WAIT, &reading, reading.serial)) << Describe(reading);
@@ -232,7 +222,7 @@ TEST_F(Away, TheSystemBusGoingAwayEndsNothing)
 {
     StartServices();
     WaitForChange(LaunchAndWaitForFirstPicture());
-    WaitForSubscriptions();
+    ASSERT_NO_FATAL_FAILURE(WaitForSubscriptions());
     logind.Stop();
     systemForger.Stop();
     systemBus.Stop();
