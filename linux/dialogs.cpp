@@ -10,9 +10,13 @@
 #ifdef GDK_WINDOWING_X11
 #include <gdk/gdkx.h>
 #endif
+#ifdef GDK_WINDOWING_WAYLAND
+#include <gdk/gdkwayland.h>
+#endif
 
 #include <algorithm>
 #include <cstdio>
+#include <string>
 #include <vector>
 
 #include "core/app_globals.h"
@@ -47,9 +51,15 @@ struct GtkCalls {
     decltype(&gtk_widget_get_window) widgetWindow;
     decltype(&gtk_widget_destroy) destroy;
     decltype(&gtk_window_set_default_icon_name) setDefaultIconName;
+    decltype(&gtk_window_set_startup_id) setStartupId;
+    decltype(&gdk_window_get_display) windowDisplay;
 #ifdef GDK_WINDOWING_X11
     decltype(&gdk_x11_window_get_type) x11WindowType;
     decltype(&gdk_x11_get_server_time) serverTime;
+#endif
+#ifdef GDK_WINDOWING_WAYLAND
+    decltype(&gdk_wayland_window_get_type) waylandWindowType;
+    decltype(&gdk_wayland_display_set_startup_notification_id) setWaylandActivationToken;
 #endif
 };
 
@@ -58,6 +68,7 @@ enum class GtkState { NotLoaded, Ready, Missing };
 GtkState gtkState = GtkState::NotLoaded;
 GtkCalls gtk{};
 std::vector<OpenBox*> openBoxes;   // innermost last
+std::string offeredToken;
 
 template <typename Function>
 bool Resolve(void* library, const char* name, Function* function)
@@ -88,9 +99,16 @@ bool LoadGtk()
         Resolve(library, "gtk_widget_grab_focus", &gtk.grabFocus) &&
         Resolve(library, "gtk_widget_show_all", &gtk.showAll) &&
         Resolve(library, "gtk_widget_get_window", &gtk.widgetWindow) &&
+        Resolve(library, "gtk_window_set_startup_id", &gtk.setStartupId) &&
+        Resolve(library, "gdk_window_get_display", &gtk.windowDisplay) &&
 #ifdef GDK_WINDOWING_X11
         Resolve(library, "gdk_x11_window_get_type", &gtk.x11WindowType) &&
         Resolve(library, "gdk_x11_get_server_time", &gtk.serverTime) &&
+#endif
+#ifdef GDK_WINDOWING_WAYLAND
+        Resolve(library, "gdk_wayland_window_get_type", &gtk.waylandWindowType) &&
+        Resolve(library, "gdk_wayland_display_set_startup_notification_id",
+                &gtk.setWaylandActivationToken) &&
 #endif
         Resolve(library, "gtk_window_set_default_icon_name", &gtk.setDefaultIconName) &&
         Resolve(library, "gtk_widget_destroy", &gtk.destroy);
@@ -160,18 +178,46 @@ GtkWidget* NewBox(const char* text, const char* caption, unsigned style)
     return dialog;
 }
 
+#ifdef GDK_WINDOWING_WAYLAND
+// The Wayland display a window is on; null for a window on X11.
+GdkDisplay* WaylandDisplayOf(GdkWindow* window)
+{
+    return window != nullptr && G_TYPE_CHECK_INSTANCE_TYPE(window, gtk.waylandWindowType())
+               ? gtk.windowDisplay(window)
+               : nullptr;
+}
+#endif
+
 // GTK stamps a focus request with the last user input it saw itself, and our input never
 // passes through GTK: a second box would carry an old stamp, which the X server (or the
 // window manager) refuses. The server's own clock is always recent enough.
-void TakeFocus(GtkWidget* dialog)
+//
+// A present of a window whose startup id GTK has used already (at the map) takes the id off
+// the window: the token is given again, so that it stays while the focus is asked for. On
+// Wayland a window's startup id goes nowhere: GTK 3 hands the display's startup notification
+// id to the compositor (xdg-activation) at each focus request, and keeps it. So the token is
+// set on the display just for this present, and taken off again, so that no later box offers
+// a used token.
+void TakeFocus(GtkWidget* dialog, const std::string& token)
 {
     guint32 stamp = GDK_CURRENT_TIME;
-#ifdef GDK_WINDOWING_X11
+    if (!token.empty())
+        gtk.setStartupId(reinterpret_cast<GtkWindow*>(dialog), token.c_str());
     GdkWindow* window = gtk.widgetWindow(dialog);
+#ifdef GDK_WINDOWING_X11
     if (window != nullptr && G_TYPE_CHECK_INSTANCE_TYPE(window, gtk.x11WindowType()))
         stamp = gtk.serverTime(window);
 #endif
+#ifdef GDK_WINDOWING_WAYLAND
+    GdkDisplay* wayland = token.empty() ? nullptr : WaylandDisplayOf(window);
+    if (wayland != nullptr)
+        gtk.setWaylandActivationToken(wayland, token.c_str());
+#endif
     gtk.presentWithTime(reinterpret_cast<GtkWindow*>(dialog), stamp);
+#ifdef GDK_WINDOWING_WAYLAND
+    if (wayland != nullptr)
+        gtk.setWaylandActivationToken(wayland, nullptr);
+#endif
 }
 
 }   // namespace
@@ -186,17 +232,28 @@ int RunMessageDialog(const char* text, const char* caption, unsigned style)
 {
     if (gameEnding || !GtkReady())
         return 0;
+    std::string token;
+    token.swap(offeredToken);
     OpenBox box{NewBox(text, caption, style), g_main_loop_new(nullptr, FALSE), GTK_RESPONSE_NONE};
+    // On X11 the window then carries the token as _NET_STARTUP_ID from its first map, when
+    // the window manager decides whether it may take the focus.
+    if (!token.empty())
+        gtk.setStartupId(reinterpret_cast<GtkWindow*>(box.dialog), token.c_str());
     g_signal_connect(box.dialog, "response", G_CALLBACK(OnResponse), &box);
     g_signal_connect(box.dialog, "delete-event", G_CALLBACK(OnDelete), &box);
     openBoxes.push_back(&box);
     gtk.showAll(box.dialog);
-    TakeFocus(box.dialog);
+    TakeFocus(box.dialog, token);
     g_main_loop_run(box.loop);
     openBoxes.erase(std::find(openBoxes.begin(), openBoxes.end(), &box));
     gtk.destroy(box.dialog);
     g_main_loop_unref(box.loop);
     return AnswerCode(box.response);
+}
+
+void OfferBoxActivationToken(const std::string& token)
+{
+    offeredToken = token;
 }
 
 void CloseAllDialogs()

@@ -2,6 +2,8 @@
 // each handed to the mid-end, and the close of the game.
 #include <glib.h>
 
+#include <string>
+
 #include "core/mid_end.h"
 #include "core/platform.h"
 #include "linux/linux_shell.h"
@@ -11,6 +13,7 @@ namespace {
 struct QueuedAction {
     ItemAction action;
     int columns;
+    std::string activationToken;
 };
 
 // The platform's millisecond counter, as GetTickCount: it wraps, and the throttle's
@@ -20,8 +23,11 @@ uint32_t TickCount()
     return static_cast<uint32_t>(g_get_monotonic_time() / 1000);
 }
 
+// A token is good for one box: one this action does not open must not reach a later one
+// (a game over, the question asked by Esc).
 void RunItemAction(const QueuedAction& queued)
 {
+    OfferBoxActivationToken(queued.activationToken);
     switch (queued.action) {
     case ItemAction::Activate: TrayClick(); break;
     case ItemAction::ContextMenu: ConfirmClose(nullptr); break;
@@ -30,6 +36,7 @@ void RunItemAction(const QueuedAction& queued)
     case ItemAction::MenuPause: MenuPause(); break;
     case ItemAction::MenuClose: ConfirmClose(nullptr); break;
     }
+    OfferBoxActivationToken("");
 }
 
 gboolean OnQueuedAction(gpointer data)
@@ -61,11 +68,11 @@ void OnPointerEvent(int button)
 
 // One idle source per action, all at one priority, run in the order they were queued.
 // Separate sources, so that an action that opens a box does not hold back those behind it.
-void QueueItemAction(ItemAction action, int columns)
+void QueueItemAction(ItemAction action, int columns, const std::string& activationToken)
 {
     GSource* idle = g_idle_source_new();
     g_source_set_priority(idle, G_PRIORITY_DEFAULT);
-    g_source_set_callback(idle, OnQueuedAction, new QueuedAction{action, columns},
+    g_source_set_callback(idle, OnQueuedAction, new QueuedAction{action, columns, activationToken},
                           FreeQueuedAction);
     g_source_attach(idle, nullptr);
     g_source_unref(idle);

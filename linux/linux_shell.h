@@ -25,9 +25,10 @@ void OnGameKey(int virtualKey);
 void OnPointerEvent(int button);
 // What the tray item and its menu ask for. They are answered on the bus at once and run
 // from the main loop later, in arrival order, so that a box they open never holds a reply
-// and a landing's waits never run them.
+// and a landing's waits never run them. `activationToken`, a host's token for the click
+// (empty without one), goes to the first box the action opens and is dropped after it.
 enum class ItemAction { Activate, ContextMenu, SecondaryActivate, Scroll, MenuPause, MenuClose };
-void QueueItemAction(ItemAction action, int columns);
+void QueueItemAction(ItemAction action, int columns, const std::string& activationToken = "");
 
 // ---- the bus's own context (bus_loop.cpp) ----
 // Every bus object, name watch and call reply lives on this context. The main loop serves
@@ -66,6 +67,9 @@ void ShowItemIcon();
 void ShowItemSummary(const std::string& summary);
 bool RegisterTrayMenu(GDBusConnection* connection);
 void UnregisterTrayMenu();
+// The token a host gave with ProvideXdgActivationToken before its click, handed over once:
+// the item's and the menu's next action takes it, and it is then gone.
+std::string TakeActivationToken();
 // Shows "Pause" or "Resume" as the game now stands.
 void SyncMenuLabel();
 
@@ -85,6 +89,14 @@ bool AutostartEnabled();
 // Writes the entry when nothing is at its name and removes it when it is a file; anything
 // else there (a link, a folder) is told to the player and left alone, as is any failure.
 void ToggleAutostart();
+
+// ---- away from the desk (session_events.cpp) ----
+// Pauses the game as the Pause key does when the screen locks or the machine is about to
+// sleep: the screen savers' ActiveChanged on the session bus, logind's PrepareForSleep and the
+// game's own session's Lock and LockedHint on the system bus, each taken from its service's
+// owner alone. Nothing is said where a service is missing. Call from the main context.
+void StartSessionEvents(GDBusConnection* sessionBus);
+void StopSessionEvents();
 
 // ---- the X display (x_display.cpp) ----
 // A lost X connection (the server ended) is told on standard error and ends the program
@@ -118,6 +130,9 @@ bool StartDialogs();
 // A modal box; the game goes on under it. Returns the platform's answer code (6 for Yes),
 // 0 when no box could be shown.
 int RunMessageDialog(const char* text, const char* caption, unsigned style);
+// The activation token the next box presents itself with, so that the desktop lets it take
+// the focus; "" for none. The box that opens next takes it; set "" to drop one left unused.
+void OfferBoxActivationToken(const std::string& token);
 // Answers every open box with "closed", innermost first.
 void CloseAllDialogs();
 

@@ -3,8 +3,10 @@
 // How the program meets its surroundings (kept stable; the headless tests rely on it):
 //
 // Environment read: DISPLAY (X input and the GTK boxes), DBUS_SESSION_BUS_ADDRESS (the
-// session bus), XDG_DATA_HOME and HOME (the score file, $XDG_DATA_HOME/quadrune/hiscores.dat,
-// by default ~/.local/share/quadrune/hiscores.dat, folder 0700, file 0600),
+// session bus), DBUS_SYSTEM_BUS_ADDRESS (the system bus, for logind; a missing one is passed
+// over), XDG_SESSION_ID (logind's session, for a game not started inside one), XDG_DATA_HOME
+// and HOME (the score file, $XDG_DATA_HOME/quadrune/hiscores.dat, by default
+// ~/.local/share/quadrune/hiscores.dat, folder 0700, file 0600),
 // XDG_SESSION_TYPE and WAYLAND_DISPLAY (a Wayland session: the notice, and no X input even
 // where DISPLAY is set). Without DISPLAY and WAYLAND_DISPLAY the program exits with 1 at
 // once: no box could ever open, not even the close question.
@@ -22,7 +24,15 @@
 // again whenever that name gets a new owner; its com.canonical.dbusmenu menu at /MenuBar
 // with, in this order, item 1 "Pause"/"Resume", item 3 "Start at Login" (a check mark),
 // separator 4 and item 2 "Close Quadrune…" (Event "clicked"). Without a watcher, the icon
-// docks in the X11 system tray (_NET_SYSTEM_TRAY_S<screen>) when there is one.
+// docks in the X11 system tray (_NET_SYSTEM_TRAY_S<screen>) when there is one. The item's
+// ProvideXdgActivationToken(s) keeps a host's token for the box its next call opens (the close
+// question of ContextMenu or of the menu's Close); a call that opens none drops it.
+//
+// Away from the desk: ActiveChanged(true) of org.freedesktop.ScreenSaver and of
+// org.gnome.ScreenSaver on the session bus, and on the system bus org.freedesktop.login1's
+// PrepareForSleep(true) and the Lock signal and LockedHint=true of the game's own session
+// (GetSessionByPID, else GetSession of XDG_SESSION_ID, else of "auto") pause the game; each is
+// taken only from the unique name owning its service. Nothing is printed about them.
 //
 // Standard error, one line each:
 //   "Your score is: N"                 on Activate (left click on the icon)
@@ -206,6 +216,7 @@ void ShutdownGame()
     UnregisterTrayMenu();
     StopTrayItem();
     StopNotices();
+    StopSessionEvents();
     StopFallTimer();
     StopX11Input();
     CloseXDisplay();
@@ -264,6 +275,7 @@ int main(int argc, char** argv)
     g_unix_signal_add(SIGHUP, OnQuitSignal, nullptr);
     SetFallTimer(nullptr, START_INTERVAL_MS);
     StartInput();
+    StartSessionEvents(connection);
     StartFirstGame();
     g_main_loop_run(mainLoop);
     ShutdownGame();

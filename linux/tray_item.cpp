@@ -58,6 +58,8 @@ constexpr char ITEM_XML[] =
     "   <arg name='y' type='i' direction='in'/></method>"
     "  <method name='Scroll'><arg name='delta' type='i' direction='in'/>"
     "   <arg name='orientation' type='s' direction='in'/></method>"
+    "  <method name='ProvideXdgActivationToken'>"
+    "   <arg name='token' type='s' direction='in'/></method>"
     "  <signal name='NewTitle'/>"
     "  <signal name='NewIcon'/>"
     "  <signal name='NewAttentionIcon'/>"
@@ -84,6 +86,8 @@ int untoldFailures = 0;
 std::vector<IconPixmap> shownIcons;
 // The game in one line, as the tooltip and screen readers have it now.
 std::string shownSummary;
+// The activation token a host gave for the click it is about to send, until an action takes it.
+std::string heldActivationToken;
 // The programs of the latest callers, the latest first.
 struct KnownCaller {
     std::string name;
@@ -215,12 +219,21 @@ void OnItemMethod(GDBusConnection* connection, const char* sender, const char*, 
                   gpointer)
 {
     const std::string name(method);
+    if (name == "ProvideXdgActivationToken") {
+        const char* token = nullptr;
+        g_variant_get(parameters, "(&s)", &token);
+        heldActivationToken = token;
+        g_dbus_method_invocation_return_value(invocation, nullptr);
+        return;
+    }
+    // Every other call is the action the token was given for, whether it opens a box or not.
+    const std::string token = TakeActivationToken();
     if (name == "Activate") {
-        QueueItemAction(ItemAction::Activate, 0);
+        QueueItemAction(ItemAction::Activate, 0, token);
     } else if (name == "ContextMenu") {
-        QueueItemAction(ItemAction::ContextMenu, 0);
+        QueueItemAction(ItemAction::ContextMenu, 0, token);
     } else if (name == "SecondaryActivate") {
-        QueueItemAction(ItemAction::SecondaryActivate, 0);
+        QueueItemAction(ItemAction::SecondaryActivate, 0, token);
     } else if (name == "Scroll") {
         gint32 delta = 0;
         const char* orientation = nullptr;
@@ -228,7 +241,7 @@ void OnItemMethod(GDBusConnection* connection, const char* sender, const char*, 
         const int columns =
             HostScrollColumns(ProgramOf(connection, sender).c_str(), delta, orientation);
         if (columns != 0)
-            QueueItemAction(ItemAction::Scroll, columns);
+            QueueItemAction(ItemAction::Scroll, columns, token);
     }
     g_dbus_method_invocation_return_value(invocation, nullptr);
 }
@@ -342,6 +355,13 @@ void StopTrayItem()
     g_dbus_connection_flush_sync(itemConnection, nullptr, nullptr);
     g_dbus_node_info_unref(itemInfo);
     itemConnection = nullptr;
+}
+
+std::string TakeActivationToken()
+{
+    std::string token;
+    token.swap(heldActivationToken);
+    return token;
 }
 
 // Hosts fetch the picture after NewIcon.

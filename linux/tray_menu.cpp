@@ -370,10 +370,12 @@ bool TakeEvent(int id, const char* eventId)
         return false;
     if (std::string(eventId) != "clicked")
         return true;
+    // The click that a host's activation token was given for, whichever entry it hits.
+    std::string token = TakeActivationToken();
     if (id == PAUSE_ID)
-        QueueItemAction(ItemAction::MenuPause, 0);
+        QueueItemAction(ItemAction::MenuPause, 0, token);
     if (id == CLOSE_ID)
-        QueueItemAction(ItemAction::MenuClose, 0);
+        QueueItemAction(ItemAction::MenuClose, 0, token);
     if (id == AUTOSTART_ID) {
         ToggleAutostart();
         EmitItemUpdate(AUTOSTART_ID);

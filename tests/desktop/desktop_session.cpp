@@ -123,6 +123,7 @@ Environment DesktopSession::ProgramEnvironment(const std::vector<std::string>& c
     std::vector<std::string> all = {
         "DISPLAY=" + display,
         "DBUS_SESSION_BUS_ADDRESS=" + busAddress,
+        "DBUS_SYSTEM_BUS_ADDRESS=unix:path=" + SystemBusSocket(),
         "HOME=" + folder + "/home",
         "XDG_DATA_HOME=" + DataHome(),
         "XDG_CONFIG_HOME=" + ConfigHome(),

@@ -25,6 +25,9 @@ public:
     const std::string& Folder() const { return folder; }
     // The session bus's socket, inside Folder().
     std::string BusSocket() const { return folder + "/bus-socket"; }
+    // Where a test's own system bus puts its socket. Programs of the session are pointed at
+    // it (DBUS_SYSTEM_BUS_ADDRESS) whether one runs or not, never at the machine's own.
+    std::string SystemBusSocket() const { return folder + "/system-bus-socket"; }
     std::string DataHome() const { return folder + "/data"; }
     std::string ConfigHome() const { return folder + "/config"; }
     // $XDG_DATA_HOME/quadrune/hiscores.dat of this session.

@@ -115,28 +115,34 @@ int XDesktop::PointerX()
     return rootX;
 }
 
-std::string XDesktop::TitleOf(XWindow window)
+std::string XDesktop::Utf8Property(XWindow window, const char* name)
 {
     Atom utf8 = XInternAtom(connection, "UTF8_STRING", False);
-    Atom netName = XInternAtom(connection, "_NET_WM_NAME", False);
+    Atom property = XInternAtom(connection, name, False);
     Atom type;
     int format;
     unsigned long count, after;
     unsigned char* data = nullptr;
-    std::string title;
-    if (XGetWindowProperty(connection, window, netName, 0, 1024, False, utf8, &type, &format, &count, &after,
+    std::string text;
+    if (XGetWindowProperty(connection, window, property, 0, 1024, False, utf8, &type, &format, &count, &after,
                            &data) == Success &&
-        data != nullptr && type == utf8) {
-        title.assign(reinterpret_cast<char*>(data), count);
-    } else {
-        char* name = nullptr;
-        if (XFetchName(connection, window, &name) && name != nullptr) {
-            title = name;
-            XFree(name);
-        }
-    }
+        data != nullptr && type == utf8)
+        text.assign(reinterpret_cast<char*>(data), count);
     if (data != nullptr)
         XFree(data);
+    return text;
+}
+
+std::string XDesktop::TitleOf(XWindow window)
+{
+    std::string title = Utf8Property(window, "_NET_WM_NAME");
+    if (!title.empty())
+        return title;
+    char* name = nullptr;
+    if (XFetchName(connection, window, &name) && name != nullptr) {
+        title = name;
+        XFree(name);
+    }
     return title;
 }
 

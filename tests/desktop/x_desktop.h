@@ -53,6 +53,8 @@ public:
     // `modifier` held down throughout when it is not 0.
     void AnswerDialog(XWindow window, const std::vector<unsigned long>& keysyms, unsigned long modifier = 0);
     std::string TitleOf(XWindow window);
+    // A UTF8_STRING property of the window, such as _NET_STARTUP_ID; "" when it has none.
+    std::string Utf8Property(XWindow window, const char* name);
     // Whether the window's _NET_WM_STATE holds `state`, e.g. "_NET_WM_STATE_ABOVE".
     bool HasWindowState(XWindow window, const char* state);
     bool IsMapped(XWindow window);
