@@ -83,9 +83,6 @@ namespace {
 
 constexpr char INSTANCE_NAME[] = "io.github.quadrune.Quadrune";
 
-constexpr char WAYLAND_NOTICE[] =
-    "Wayland session: the game cannot hear keys and the mouse outside its icon. "
-    "Steer it through the icon: scroll to move, middle click to turn, left click to pause.";
 constexpr char NO_X_INPUT_NOTICE[] =
     "cannot listen to the X display's keys and mouse (no DISPLAY, or no XInput 2). "
     "Steer the game through its icon: scroll to move, middle click to turn, left click to pause.";
@@ -155,12 +152,15 @@ bool WaylandSession()
 }
 
 // On a Wayland session an X display (XWayland) hears only what goes to X windows: the
-// game listens to none of it, so steering is the icon's everywhere, as the notice says.
-void StartInput()
+// game listens to none of it; keys come as the desktop's global shortcuts, where it binds
+// them, and the icon steers everywhere. The portal's part tells the player which.
+void StartInput(GDBusConnection* connection)
 {
     const char* wayland = std::getenv("WAYLAND_DISPLAY");
     if (WaylandSession() || (wayland != nullptr && wayland[0] != '\0')) {
-        TellUser(WAYLAND_NOTICE);
+        g_main_context_push_thread_default(busContext);
+        StartShortcutsPortal(connection);
+        g_main_context_pop_thread_default(busContext);
         return;
     }
     if (!StartX11Input())
@@ -208,6 +208,7 @@ void ShutdownGame()
     StopNotices();
     StopFallTimer();
     StopX11Input();
+    StopShortcutsPortal();
     CloseXDisplay();
 }
 
@@ -263,7 +264,7 @@ int main(int argc, char** argv)
     g_unix_signal_add(SIGINT, OnQuitSignal, nullptr);
     g_unix_signal_add(SIGHUP, OnQuitSignal, nullptr);
     SetFallTimer(nullptr, START_INTERVAL_MS);
-    StartInput();
+    StartInput(connection);
     StartFirstGame();
     g_main_loop_run(mainLoop);
     ShutdownGame();
