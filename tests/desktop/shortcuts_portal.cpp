@@ -77,34 +77,58 @@ ShortcutsPortal::~ShortcutsPortal()
 bool ShortcutsPortal::Start(const std::string& busAddress, bool withShortcuts, std::string* error)
 {
     address = busAddress;
+    offerShortcuts = withShortcuts;
     context = g_main_context_new();
     loop = g_main_loop_new(context, FALSE);
     thread = std::thread(&ShortcutsPortal::Run, this);
     bool started = false;
     RunOnPortalThread([&] {
-        portal = Connect(address);
         forger = Connect(address);
-        if (portal == nullptr || forger == nullptr) {
-            *error = "cannot connect the portal to the bus";
-            return;
-        }
-        static const GDBusInterfaceVTable table = {OnMethod, OnProperty, nullptr, {}};
-        std::vector<const char*> interfaces = {REGISTRY_XML};
-        if (withShortcuts)
-            interfaces.push_back(SHORTCUTS_XML);
-        for (const char* xml : interfaces) {
-            GDBusNodeInfo* info = g_dbus_node_info_new_for_xml(xml, nullptr);
-            objects.push_back(g_dbus_connection_register_object(portal, PORTAL_PATH, info->interfaces[0], &table,
-                                                                this, nullptr, nullptr));
-            g_dbus_node_info_unref(info);
-        }
-        if (!OwnName(portal, PORTAL_NAME)) {
-            *error = "cannot own the portal's name";
-            return;
-        }
-        started = true;
+        started = forger != nullptr && OpenPortal();
+    });
+    if (!started)
+        *error = "cannot put the portal on the bus";
+    return started;
+}
+
+bool ShortcutsPortal::Restart()
+{
+    bool started = false;
+    RunOnPortalThread([&] {
+        ClosePortal();
+        started = OpenPortal();
     });
     return started;
+}
+
+bool ShortcutsPortal::OpenPortal()
+{
+    portal = Connect(address);
+    if (portal == nullptr)
+        return false;
+    static const GDBusInterfaceVTable table = {OnMethod, OnProperty, nullptr, {}};
+    std::vector<const char*> interfaces = {REGISTRY_XML};
+    if (offerShortcuts)
+        interfaces.push_back(SHORTCUTS_XML);
+    for (const char* xml : interfaces) {
+        GDBusNodeInfo* info = g_dbus_node_info_new_for_xml(xml, nullptr);
+        objects.push_back(
+            g_dbus_connection_register_object(portal, PORTAL_PATH, info->interfaces[0], &table, this, nullptr, nullptr));
+        g_dbus_node_info_unref(info);
+    }
+    return OwnName(portal, PORTAL_NAME);
+}
+
+void ShortcutsPortal::ClosePortal()
+{
+    if (portal == nullptr)
+        return;
+    for (unsigned object : objects)
+        g_dbus_connection_unregister_object(portal, object);
+    objects.clear();
+    g_dbus_connection_close_sync(portal, nullptr, nullptr);
+    g_object_unref(portal);
+    portal = nullptr;
 }
 
 void ShortcutsPortal::Run()
@@ -143,17 +167,12 @@ void ShortcutsPortal::Stop()
     if (!thread.joinable())
         return;
     RunOnPortalThread([this] {
-        for (GDBusConnection** connection : {&portal, &forger}) {
-            if (*connection == nullptr)
-                continue;
-            if (*connection == portal)
-                for (unsigned object : objects)
-                    g_dbus_connection_unregister_object(portal, object);
-            g_dbus_connection_close_sync(*connection, nullptr, nullptr);
-            g_object_unref(*connection);
-            *connection = nullptr;
+        ClosePortal();
+        if (forger != nullptr) {
+            g_dbus_connection_close_sync(forger, nullptr, nullptr);
+            g_object_unref(forger);
+            forger = nullptr;
         }
-        objects.clear();
     });
     g_main_loop_quit(loop);
     thread.join();

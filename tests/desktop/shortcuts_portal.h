@@ -40,6 +40,8 @@ public:
     // host registry alone, as portals without GlobalShortcuts do.
     bool Start(const std::string& busAddress, bool withShortcuts, std::string* error);
     void Stop();
+    // The portal going away and coming back on a new connection: the desktop's store stays.
+    bool Restart();
 
     void SetBindAnswer(BindAnswer answer);
     // Calls of `method` so far (Register, CreateSession, ListShortcuts, BindShortcuts,
@@ -65,6 +67,8 @@ public:
 
 private:
     void Run();
+    bool OpenPortal();
+    void ClosePortal();
     void RunOnPortalThread(const std::function<void()>& work);
     static void OnMethod(GDBusConnection*, const char*, const char*, const char*, const char*,
                          GVariant*, GDBusMethodInvocation*, gpointer);
@@ -78,6 +82,7 @@ private:
     GVariant* StoredShortcuts(const std::vector<std::string>& ids);
 
     std::string address;
+    bool offerShortcuts = true;
     std::thread thread;
     GMainContext* context = nullptr;
     GMainLoop* loop = nullptr;

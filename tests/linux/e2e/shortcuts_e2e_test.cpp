@@ -279,6 +279,25 @@ TEST_F(Shortcuts, ActivationsFromAnotherSenderOrForAnotherSessionAreIgnored)
     EXPECT_TRUE(WaitForFlatBar(4, AT_ONCE, &reading)) << Describe(reading);
 }
 
+// A restarted portal has forgotten the session: the game makes a new one with the new owner,
+// finds its shortcuts held, and hears the new owner alone; the player is not told again.
+TEST_F(Shortcuts, APortalThatRestartsIsAskedAgainAndOnlyItsNewOwnerIsHeard)
+{
+    StartWithFlatBar();
+    ASSERT_FALSE(HasFailure());
+    ASSERT_TRUE(portal.Restart());
+    ASSERT_TRUE(portal.WaitForCalls("CreateSession", 2, START_WAIT));
+    ASSERT_TRUE(portal.WaitForCalls("ListShortcuts", 2, START_WAIT));
+    SleepMs(200);
+    EXPECT_EQ(portal.BindRequests().size(), 1u) << "bound again what the desktop holds";
+    portal.Activate("move-left", true);
+    ExpectBarStaysAt(5);
+    portal.Activate("move-left");
+    IconReading reading;
+    EXPECT_TRUE(WaitForFlatBar(4, AT_ONCE, &reading)) << Describe(reading);
+    EXPECT_EQ(host.Notifications().size(), 1u);
+}
+
 // ---- no shortcuts to be had ----
 
 TEST_F(NoShortcutsPortal, WithoutAPortalTheGamePlaysThroughItsIcon)
