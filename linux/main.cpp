@@ -23,13 +23,24 @@
 // with, in this order, item 1 "Pause"/"Resume", item 3 "Start at Login" (a check mark),
 // separator 4 and item 2 "Close Quadrune…" (Event "clicked"). Without a watcher, the icon
 // docks in the X11 system tray (_NET_SYSTEM_TRAY_S<screen>) when there is one.
+// On a Wayland session, the desktop's portal org.freedesktop.portal.Desktop (started by the
+// bus where it can be, and watched: a new owner is asked again): the app id is registered
+// through org.freedesktop.host.portal.Registry where that exists, then a GlobalShortcuts
+// session (tokens "quadrune" and "quadrune<n>") lists the shortcuts the desktop holds and
+// binds only those missing, with the ids move-left, move-right, turn-clockwise, drop, pause
+// and ask-to-close (defaults Ctrl+Alt+Super with Left, Right, Up, Down, P and Escape). A
+// response other than 1 whose results hold shortcuts counts as bound. Activated is taken
+// from the portal name's owner and for the game's own session only, as the key it stands for.
 //
 // Standard error, one line each:
 //   "Your score is: N"                 on Activate (left click on the icon)
 //   "You lose - Your score was: N"     at the end of every game that scored
 //   "quadrune: this desktop shows no tray icons ..."   once, when no watcher is there at
 //                                      the start (not when a panel restarts)
-//   "quadrune: Wayland session: ..."   once, on a Wayland session
+//   "quadrune: Wayland session: ..."   once, on a Wayland session, when the portal has
+//                                      answered (at once where there is none): the keys
+//                                      bound, or that none are and the icon steers
+//   "quadrune: the shortcuts portal refused: ..."   a portal call that failed
 //   "quadrune: cannot listen to the X display's keys and mouse ..."   once, without X input
 //   "quadrune: already running"        from a second copy, which then exits 0
 //   "quadrune: the tray did not take the icon: ..."   a failed registration, at most once

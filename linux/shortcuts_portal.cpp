@@ -19,9 +19,9 @@ constexpr guint32 RESPONSE_SUCCESS = 0;
 constexpr guint32 RESPONSE_CANCELLED = 1;
 
 // A bound shortcut is the desktop's to consume: no key another program needs. Every default
-// holds Ctrl, Alt and Super at once, which GNOME, Plasma, Xfce, Cinnamon and sway leave free
-// (Ctrl+Alt and Super+Alt with an arrow switch workspaces on GNOME, Super+Alt with an arrow
-// moves the focus on Plasma, Ctrl+Alt+Esc kills a window on Plasma).
+// holds Ctrl, Alt and Super at once, which GNOME and Plasma leave free by default (Ctrl+Alt
+// and Super+Alt with an arrow switch workspaces on GNOME, Ctrl+Alt+Esc cycles its panels;
+// Super+Alt with an arrow moves the focus on Plasma, Ctrl+Alt+Esc kills a window there).
 struct GameShortcut {
     const char* id;
     const char* description;
@@ -43,7 +43,8 @@ constexpr size_t SHORTCUT_COUNT = sizeof GAME_SHORTCUTS / sizeof GAME_SHORTCUTS[
 constexpr char ICON_STEERING[] =
     "Steer it through the icon: scroll to move, middle click to turn, left click to pause.";
 constexpr char WHERE_TO_CHANGE[] =
-    "GNOME's Settings under Apps, or Plasma's System Settings, Keyboard, Shortcuts";
+    "GNOME's Settings → Apps → Quadrune → Global Shortcuts, or "
+    "Plasma's System Settings → Keyboard → Shortcuts";
 
 GDBusConnection* portalConnection = nullptr;
 guint portalWatch = 0;
