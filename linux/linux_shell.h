@@ -119,8 +119,9 @@ bool QueryPointerSpan(int* offset, int* width);
 // ---- keys on Wayland: the desktop's global shortcuts (shortcuts_portal.cpp) ----
 // Binds one shortcut per action through the GlobalShortcuts portal where the desktop offers
 // it, and hears them as the keys they stand for; tells the player once what plays the game:
-// the shortcuts bound, or the icon alone. Call with busContext as the thread's default.
-void StartShortcutsPortal(GDBusConnection* connection);
+// the shortcuts bound, or the icon alone. `appId` names the game to the desktop. Call with
+// busContext as the thread's default.
+void StartShortcutsPortal(GDBusConnection* connection, const char* appId);
 void StopShortcutsPortal();
 
 // ---- boxes (dialogs.cpp) ----

@@ -170,7 +170,7 @@ void StartInput(GDBusConnection* connection)
     const char* wayland = std::getenv("WAYLAND_DISPLAY");
     if (WaylandSession() || (wayland != nullptr && wayland[0] != '\0')) {
         g_main_context_push_thread_default(busContext);
-        StartShortcutsPortal(connection);
+        StartShortcutsPortal(connection, INSTANCE_NAME);
         g_main_context_pop_thread_default(busContext);
         return;
     }

@@ -8,7 +8,6 @@
 
 namespace {
 
-constexpr char APP_ID[] = "io.github.quadrune.Quadrune";
 constexpr char PORTAL_NAME[] = "org.freedesktop.portal.Desktop";
 constexpr char PORTAL_PATH[] = "/org/freedesktop/portal/desktop";
 constexpr char SHORTCUTS_INTERFACE[] = "org.freedesktop.portal.GlobalShortcuts";
@@ -47,6 +46,7 @@ constexpr char WHERE_TO_CHANGE[] =
     "Plasma's System Settings → Keyboard → Shortcuts";
 
 GDBusConnection* portalConnection = nullptr;
+std::string appId;
 guint portalWatch = 0;
 std::string portalOwner;
 // Bumped whenever the portal changes hands: a reply or a response for an older owner's
@@ -352,11 +352,12 @@ void OnRegistered(GObject* source, GAsyncResult* result, gpointer generation)
 // GNOME's portal binds nothing for a program outside a sandbox until it has named its app.
 void RegisterApp()
 {
-    g_dbus_connection_call(
-        portalConnection, portalOwner.c_str(), PORTAL_PATH, REGISTRY_INTERFACE, "Register",
-        g_variant_new("(s@a{sv})", APP_ID, g_variant_new_array(G_VARIANT_TYPE("{sv}"), nullptr, 0)),
-        nullptr, G_DBUS_CALL_FLAGS_NONE, -1, nullptr, OnRegistered,
-        GUINT_TO_POINTER(portalGeneration));
+    g_dbus_connection_call(portalConnection, portalOwner.c_str(), PORTAL_PATH, REGISTRY_INTERFACE,
+                           "Register",
+                           g_variant_new("(s@a{sv})", appId.c_str(),
+                                         g_variant_new_array(G_VARIANT_TYPE("{sv}"), nullptr, 0)),
+                           nullptr, G_DBUS_CALL_FLAGS_NONE, -1, nullptr, OnRegistered,
+                           GUINT_TO_POINTER(portalGeneration));
 }
 
 void OnVersionRead(GObject* source, GAsyncResult* result, gpointer generation)
@@ -432,9 +433,10 @@ void OnPortalVanished(GDBusConnection*, const char*, gpointer)
 }   // namespace
 
 // The portal is started by the bus where it is installed but not yet running.
-void StartShortcutsPortal(GDBusConnection* connection)
+void StartShortcutsPortal(GDBusConnection* connection, const char* app)
 {
     portalConnection = connection;
+    appId = app;
     portalWatch =
         g_bus_watch_name_on_connection(connection, PORTAL_NAME, G_BUS_NAME_WATCHER_FLAGS_AUTO_START,
                                        OnPortalAppeared, OnPortalVanished, nullptr, nullptr);
