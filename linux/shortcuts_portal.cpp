@@ -73,6 +73,16 @@ struct Binding {
 };
 Binding bindings[SHORTCUT_COUNT];
 
+// GLib does not make a context the thread's default while it dispatches it: each callback
+// that goes on asking the portal makes busContext the default itself, so that the replies and
+// signals it subscribes to stay there.
+struct OnBusContext {
+    OnBusContext() { g_main_context_push_thread_default(busContext); }
+    ~OnBusContext() { g_main_context_pop_thread_default(busContext); }
+    OnBusContext(const OnBusContext&) = delete;
+    OnBusContext& operator=(const OnBusContext&) = delete;
+};
+
 void TellOnce(const std::string& text)
 {
     if (noticeTold)
@@ -191,6 +201,7 @@ void DropPendingRequest()
 void OnResponse(GDBusConnection*, const char*, const char*, const char*, const char*,
                 GVariant* parameters, gpointer generation)
 {
+    const OnBusContext onBus;
     if (GPOINTER_TO_UINT(generation) != portalGeneration ||
         !g_variant_is_of_type(parameters, G_VARIANT_TYPE("(ua{sv})")))
         return;
@@ -217,6 +228,7 @@ void WaitForResponseAt(const std::string& path)
 // A portal that refuses a step binds nothing more at this start; the icon still steers.
 void OnRequestSent(GObject* source, GAsyncResult* result, gpointer generation)
 {
+    const OnBusContext onBus;
     GError* error = nullptr;
     GVariant* reply = g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, &error);
     if (GPOINTER_TO_UINT(generation) != portalGeneration) {
@@ -342,6 +354,7 @@ void CreateSession()
 // Where the host registry is missing, the portal takes the app id from elsewhere: go on.
 void OnRegistered(GObject* source, GAsyncResult* result, gpointer generation)
 {
+    const OnBusContext onBus;
     GVariant* reply = g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, nullptr);
     if (reply != nullptr)
         g_variant_unref(reply);
@@ -362,6 +375,7 @@ void RegisterApp()
 
 void OnVersionRead(GObject* source, GAsyncResult* result, gpointer generation)
 {
+    const OnBusContext onBus;
     GVariant* reply = g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, nullptr);
     if (GPOINTER_TO_UINT(generation) != portalGeneration) {
         if (reply != nullptr)
@@ -415,6 +429,7 @@ void ForgetSession()
 
 void OnPortalAppeared(GDBusConnection* connection, const char*, const char* owner, gpointer)
 {
+    const OnBusContext onBus;
     ForgetSession();
     portalOwner = owner;
     activatedSubscription = g_dbus_connection_signal_subscribe(
