@@ -126,14 +126,6 @@ void TellBound()
              "middle click to turn, left click to pause.");
 }
 
-int ShortcutIndex(const char* id)
-{
-    for (size_t i = 0; i < SHORTCUT_COUNT; i++)
-        if (g_strcmp0(GAME_SHORTCUTS[i].id, id) == 0)
-            return static_cast<int>(i);
-    return -1;
-}
-
 bool AnyBound()
 {
     for (const Binding& binding : bindings)
@@ -148,6 +140,22 @@ bool AllBound()
         if (!binding.bound)
             return false;
     return true;
+}
+
+void TellWhatIsBound()
+{
+    if (AnyBound())
+        TellBound();
+    else
+        TellNothingBound();
+}
+
+int ShortcutIndex(const char* id)
+{
+    for (size_t i = 0; i < SHORTCUT_COUNT; i++)
+        if (g_strcmp0(GAME_SHORTCUTS[i].id, id) == 0)
+            return static_cast<int>(i);
+    return -1;
 }
 
 // The "shortcuts" of a response, a(sa{sv}): each of ours the desktop holds, with how it is
@@ -241,10 +249,7 @@ void OnRequestSent(GObject* source, GAsyncResult* result, gpointer generation)
         std::fprintf(stderr, "quadrune: the shortcuts portal refused: %s\n", error->message);
         g_error_free(error);
         DropPendingRequest();
-        if (AnyBound())
-            TellBound();
-        else
-            TellNothingBound();
+        TellWhatIsBound();
         return;
     }
     // Portals older than the predictable paths answer at a path of their own.
@@ -271,35 +276,52 @@ void AskPortal(const char* method, GVariantBuilder* leading, GVariantBuilder* op
                            GUINT_TO_POINTER(portalGeneration));
 }
 
-// A response of 2 may still hold what was bound: GNOME answers its Add so.
-void OnShortcutsBound(guint32 response, GVariant* results)
+void ListShortcuts(ResponseHandler handler)
 {
-    if (response != RESPONSE_CANCELLED)
-        TakeShortcuts(results);
-    if (AnyBound())
-        TellBound();
-    else
-        TellNothingBound();
+    GVariantBuilder leading, options;
+    g_variant_builder_init(&leading, G_VARIANT_TYPE_TUPLE);
+    g_variant_builder_add(&leading, "o", sessionHandle.c_str());
+    g_variant_builder_init(&options, G_VARIANT_TYPE_VARDICT);
+    AskPortal("ListShortcuts", &leading, &options, handler);
 }
 
-// Only the shortcuts the desktop does not hold yet are asked for, so a desktop that asks
-// the player does so once, not at every start.
-void BindMissingShortcuts()
+void OnShortcutsRelisted(guint32 response, GVariant* results)
+{
+    if (response == RESPONSE_SUCCESS)
+        TakeShortcuts(results);
+    TellWhatIsBound();
+}
+
+// What a bind's response holds differs: Plasma 6.3 sends the shortcuts bound, later Plasmas
+// nothing after their dialog, GNOME 48 response 2 with the shortcuts after its Add. The
+// desktop's list after the bind is what counts.
+void OnShortcutsBound(guint32 response, GVariant* results)
+{
+    if (response == RESPONSE_CANCELLED) {
+        TellWhatIsBound();
+        return;
+    }
+    TakeShortcuts(results);
+    ListShortcuts(OnShortcutsRelisted);
+}
+
+// Only when the desktop lacks one of them is it asked, so that a desktop that asks the player
+// does so once, not at every start. The request names every shortcut: Plasma keeps for the
+// session just those a bind names, and asks the player only about the new ones.
+void BindShortcuts()
 {
     GVariantBuilder leading, shortcuts, options;
     g_variant_builder_init(&leading, G_VARIANT_TYPE_TUPLE);
     g_variant_builder_add(&leading, "o", sessionHandle.c_str());
     g_variant_builder_init(&shortcuts, G_VARIANT_TYPE("a(sa{sv})"));
-    for (size_t i = 0; i < SHORTCUT_COUNT; i++) {
-        if (bindings[i].bound)
-            continue;
+    for (const GameShortcut& shortcut : GAME_SHORTCUTS) {
         GVariantBuilder properties;
         g_variant_builder_init(&properties, G_VARIANT_TYPE_VARDICT);
         g_variant_builder_add(&properties, "{sv}", "description",
-                              g_variant_new_string(GAME_SHORTCUTS[i].description));
+                              g_variant_new_string(shortcut.description));
         g_variant_builder_add(&properties, "{sv}", "preferred_trigger",
-                              g_variant_new_string(GAME_SHORTCUTS[i].trigger));
-        g_variant_builder_add(&shortcuts, "(sa{sv})", GAME_SHORTCUTS[i].id, &properties);
+                              g_variant_new_string(shortcut.trigger));
+        g_variant_builder_add(&shortcuts, "(sa{sv})", shortcut.id, &properties);
     }
     g_variant_builder_add_value(&leading, g_variant_builder_end(&shortcuts));
     g_variant_builder_add(&leading, "s", "");
@@ -314,16 +336,7 @@ void OnShortcutsListed(guint32 response, GVariant* results)
     if (AllBound())
         TellBound();
     else
-        BindMissingShortcuts();
-}
-
-void ListShortcuts()
-{
-    GVariantBuilder leading, options;
-    g_variant_builder_init(&leading, G_VARIANT_TYPE_TUPLE);
-    g_variant_builder_add(&leading, "o", sessionHandle.c_str());
-    g_variant_builder_init(&options, G_VARIANT_TYPE_VARDICT);
-    AskPortal("ListShortcuts", &leading, &options, OnShortcutsListed);
+        BindShortcuts();
 }
 
 // The session handle came as a string from the first portals, as an object path later.
@@ -338,7 +351,7 @@ void OnSessionCreated(guint32 response, GVariant* results)
         return;
     }
     sessionHandle = handle;
-    ListShortcuts();
+    ListShortcuts(OnShortcutsListed);
 }
 
 void CreateSession()

@@ -330,6 +330,10 @@ void ShortcutsPortal::BindShortcuts(const std::string& caller, GVariant* paramet
             registered = registered || registeredCaller == caller;
         switch (answer) {
         case BindAnswer::Accept: bind = true; break;
+        case BindAnswer::AcceptQuietly:
+            bindings.clear();
+            bind = true;
+            break;
         case BindAnswer::Cancel: response = 1; break;
         case BindAnswer::GnomeStyle:
             response = 2;
@@ -343,7 +347,7 @@ void ShortcutsPortal::BindShortcuts(const std::string& caller, GVariant* paramet
     }
     GVariantBuilder results;
     g_variant_builder_init(&results, G_VARIANT_TYPE_VARDICT);
-    if (bind)
+    if (bind && answer != BindAnswer::AcceptQuietly)
         g_variant_builder_add(&results, "{sv}", "shortcuts", StoredShortcuts(ids));
     Respond(caller, request, response, g_variant_builder_end(&results));
 }

@@ -17,7 +17,10 @@
 
 // How BindShortcuts is answered, as the player at the desktop's dialog would.
 enum class BindAnswer {
-    Accept,   // bound at once, response 0 (Plasma)
+    Accept,   // bound at once, response 0 with the shortcuts bound (Plasma 6.3)
+    // Later Plasmas: response 0 with no results, and the session keeps exactly the shortcuts
+    // the bind named, dropping those it did not.
+    AcceptQuietly,
     Cancel,   // response 1, nothing bound
     // GNOME 48: response 2 with nothing bound for an app that has not registered first;
     // after Register, the shortcuts are bound and still answered with response 2.
@@ -44,8 +47,8 @@ public:
     bool Restart();
 
     void SetBindAnswer(BindAnswer answer);
-    // Calls of `method` so far (Register, CreateSession, ListShortcuts, BindShortcuts,
-    // Close), and the wait for a number of them.
+    // Calls of `method` so far (Register, CreateSession, ListShortcuts, BindShortcuts), and
+    // the wait for a number of them.
     int Calls(const std::string& method);
     bool WaitForCalls(const std::string& method, int count, Millis timeout);
     // Every method called, in order.

@@ -109,7 +109,7 @@ protected:
 
 // ---- binding ----
 
-TEST_F(Shortcuts, TheFirstStartBindsEveryActionAndLaterStartsOnlyWhatIsMissing)
+TEST_F(Shortcuts, TheFirstStartBindsEveryActionAndLaterStartsBindOnlyWhenOneIsMissing)
 {
     const Notification notice = StartOnWayland();
     ASSERT_FALSE(HasFailure());
@@ -131,18 +131,41 @@ TEST_F(Shortcuts, TheFirstStartBindsEveryActionAndLaterStartsOnlyWhatIsMissing)
     // The desktop holds them all: nothing is asked again.
     const Notification again = StartOnWayland(2);
     ASSERT_FALSE(HasFailure());
-    EXPECT_EQ(portal.Calls("ListShortcuts"), 2);
     EXPECT_EQ(portal.BindRequests().size(), 1u) << "bound again what the desktop holds";
     EXPECT_TRUE(Holds(again.body, "left CTRL+ALT+LOGO+Left")) << again.body;
     game.Stop();
 
-    // One the player removed in the desktop's settings is asked for alone.
+    // One the player removed in the desktop's settings is asked for again, with the others
+    // named too, so that a desktop that keeps only what a bind names keeps them.
     portal.ForgetBinding("drop");
-    StartOnWayland(3);
+    const Notification third = StartOnWayland(3);
     ASSERT_FALSE(HasFailure());
     ASSERT_EQ(portal.BindRequests().size(), 2u);
-    EXPECT_EQ(portal.BindRequests()[1], std::vector<std::string>{"drop"});
+    EXPECT_EQ(portal.BindRequests()[1], AllIds());
+    EXPECT_TRUE(Holds(third.body, "drop CTRL+ALT+LOGO+Down")) << third.body;
     EXPECT_EQ(host.Notifications().size(), 3u) << "more than one notice a start";
+}
+
+// Later Plasmas answer a bind with no results and keep only the shortcuts it names: what is
+// bound is what the desktop lists afterwards.
+TEST_F(Shortcuts, ABindAnsweredWithoutResultsIsReadBackFromTheDesktopsList)
+{
+    portal.SetBindAnswer(BindAnswer::AcceptQuietly);
+    const Notification notice = StartOnWayland();
+    ASSERT_FALSE(HasFailure());
+    for (const ExpectedShortcut& shortcut : SHORTCUTS)
+        EXPECT_TRUE(Holds(notice.body, shortcut.inNotice)) << notice.body;
+    game.Stop();
+
+    portal.ForgetBinding("pause");
+    const Notification again = StartOnWayland(2);
+    ASSERT_FALSE(HasFailure());
+    EXPECT_EQ(portal.Bindings().size(), std::size(SHORTCUTS)) << "a rebind lost shortcuts the desktop held";
+    EXPECT_TRUE(Holds(again.body, "pause CTRL+ALT+LOGO+p")) << again.body;
+    ASSERT_TRUE(WaitForFlatBar(5, START_WAIT));
+    portal.Activate("move-right");
+    IconReading reading;
+    EXPECT_TRUE(WaitForFlatBar(6, AT_ONCE, &reading)) << Describe(reading);
 }
 
 // GNOME 48 binds nothing for an app that has not registered, and answers its dialog's Add
