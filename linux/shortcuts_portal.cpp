@@ -115,15 +115,15 @@ void TellBound()
         if (!bindings[i].bound)
             continue;
         if (!keys.empty())
-            keys += ", ";
+            keys += "; ";
         keys += GAME_SHORTCUTS[i].label;
-        keys += " ";
-        keys += bindings[i].trigger.empty() ? "(no key set)" : bindings[i].trigger;
+        keys += ": ";
+        keys += bindings[i].trigger.empty() ? "no key set" : bindings[i].trigger;
     }
-    TellOnce("Wayland session: the desktop's shortcuts play the game from any window: " + keys +
-             "; change them in " + WHERE_TO_CHANGE +
-             ". The icon steers it too: scroll to move, "
-             "middle click to turn, left click to pause.");
+    TellOnce("Wayland session: the desktop's shortcuts play the game from any window (" + keys +
+             "). Change them in " + WHERE_TO_CHANGE +
+             ". The icon steers it too: scroll to move, middle click to turn, left click to "
+             "pause.");
 }
 
 bool AnyBound()
@@ -132,14 +132,6 @@ bool AnyBound()
         if (binding.bound)
             return true;
     return false;
-}
-
-bool AllBound()
-{
-    for (const Binding& binding : bindings)
-        if (!binding.bound)
-            return false;
-    return true;
 }
 
 void TellWhatIsBound()
@@ -285,7 +277,7 @@ void ListShortcuts(ResponseHandler handler)
     AskPortal("ListShortcuts", &leading, &options, handler);
 }
 
-void OnShortcutsRelisted(guint32 response, GVariant* results)
+void OnShortcutsListed(guint32 response, GVariant* results)
 {
     if (response == RESPONSE_SUCCESS)
         TakeShortcuts(results);
@@ -302,12 +294,13 @@ void OnShortcutsBound(guint32 response, GVariant* results)
         return;
     }
     TakeShortcuts(results);
-    ListShortcuts(OnShortcutsRelisted);
+    ListShortcuts(OnShortcutsListed);
 }
 
-// Only when the desktop lacks one of them is it asked, so that a desktop that asks the player
-// does so once, not at every start. The request names every shortcut: Plasma keeps for the
-// session just those a bind names, and asks the player only about the new ones.
+// Every start binds every shortcut: a desktop hands a session's keys to its compositor only
+// when the session binds them (GNOME lists nothing before that, later Plasmas list the saved
+// ones but deliver none), and asks the player only about shortcuts it does not hold yet, so
+// its dialog comes once. A bind that names fewer would make Plasma forget the others.
 void BindShortcuts()
 {
     GVariantBuilder leading, shortcuts, options;
@@ -329,16 +322,6 @@ void BindShortcuts()
     AskPortal("BindShortcuts", &leading, &options, OnShortcutsBound);
 }
 
-void OnShortcutsListed(guint32 response, GVariant* results)
-{
-    if (response == RESPONSE_SUCCESS)
-        TakeShortcuts(results);
-    if (AllBound())
-        TellBound();
-    else
-        BindShortcuts();
-}
-
 // The session handle came as a string from the first portals, as an object path later.
 void OnSessionCreated(guint32 response, GVariant* results)
 {
@@ -351,7 +334,7 @@ void OnSessionCreated(guint32 response, GVariant* results)
         return;
     }
     sessionHandle = handle;
-    ListShortcuts(OnShortcutsListed);
+    BindShortcuts();
 }
 
 void CreateSession()

@@ -249,6 +249,7 @@ void ShortcutsPortal::CreateSession(const std::string& caller, GVariant* paramet
         std::lock_guard<std::mutex> guard(lock);
         session = created;
         sessionOwner = caller;
+        sessionBound.clear();
     }
     g_dbus_method_invocation_return_value(invocation, g_variant_new("(o)", request.c_str()));
     GVariantBuilder results;
@@ -320,34 +321,52 @@ void ShortcutsPortal::BindShortcuts(const std::string& caller, GVariant* paramet
     g_variant_iter_free(shortcuts);
     g_dbus_method_invocation_return_value(invocation, g_variant_new("(o)", request.c_str()));
 
+    // As the desktops do: a dialog only for shortcuts the store does not hold, and a
+    // session's keys delivered only once the session has bound them.
     guint32 response = 0;
-    bool bind = false;
+    bool bind = true;
+    bool withResults = true;
     {
         std::lock_guard<std::mutex> guard(lock);
         bindRequests.push_back(ids);
+        std::vector<std::string> fresh;
+        for (const std::string& name : ids)
+            if (bindings.count(name) == 0)
+                fresh.push_back(name);
         bool registered = false;
         for (const std::string& registeredCaller : registeredCallers)
             registered = registered || registeredCaller == caller;
+        const bool refused = answer == BindAnswer::GnomeStyle && !registered;
+        if (!fresh.empty() && !refused)
+            dialogs.push_back(fresh);
         switch (answer) {
-        case BindAnswer::Accept: bind = true; break;
+        case BindAnswer::Accept: break;
         case BindAnswer::AcceptQuietly:
             bindings.clear();
-            bind = true;
+            withResults = false;
             break;
-        case BindAnswer::Cancel: response = 1; break;
+        case BindAnswer::Cancel:
+            if (!fresh.empty()) {
+                response = 1;
+                bind = false;
+            }
+            break;
         case BindAnswer::GnomeStyle:
             response = 2;
             bind = registered;
             break;
         }
-        if (bind)
+        if (bind) {
             for (const auto& [name, binding] : asked)
-                bindings[name] = binding;
+                if (bindings.count(name) == 0 || answer == BindAnswer::AcceptQuietly)
+                    bindings[name] = binding;
+            sessionBound = ids;
+        }
         changed.notify_all();
     }
     GVariantBuilder results;
     g_variant_builder_init(&results, G_VARIANT_TYPE_VARDICT);
-    if (bind && answer != BindAnswer::AcceptQuietly)
+    if (bind && withResults)
         g_variant_builder_add(&results, "{sv}", "shortcuts", StoredShortcuts(ids));
     Respond(caller, request, response, g_variant_builder_end(&results));
 }
@@ -383,6 +402,12 @@ std::vector<std::string> ShortcutsPortal::RegisteredApps()
     return registeredApps;
 }
 
+std::vector<std::vector<std::string>> ShortcutsPortal::Dialogs()
+{
+    std::lock_guard<std::mutex> guard(lock);
+    return dialogs;
+}
+
 std::vector<std::vector<std::string>> ShortcutsPortal::BindRequests()
 {
     std::lock_guard<std::mutex> guard(lock);
@@ -411,11 +436,17 @@ void ShortcutsPortal::Activate(const std::string& id, bool forged, const std::st
 {
     RunOnPortalThread([&] {
         std::string owner, path;
+        bool grabbed = false;
         {
             std::lock_guard<std::mutex> guard(lock);
             owner = sessionOwner;
             path = activatedSession.empty() ? session : activatedSession;
+            for (const std::string& bound : sessionBound)
+                grabbed = grabbed || bound == id;
         }
+        // The desktop delivers only the keys the session has bound; a forger sends anything.
+        if (!forged && !grabbed)
+            return;
         // No session yet: nobody to send it to.
         if (owner.empty() || !g_variant_is_object_path(path.c_str()))
             return;

@@ -15,10 +15,12 @@
 
 #include "tests/desktop/child_process.h"
 
-// How BindShortcuts is answered, as the player at the desktop's dialog would.
+// How BindShortcuts is answered where it names shortcuts the store does not hold yet, as the
+// player at the desktop's dialog would; shortcuts the store holds are bound again without a
+// dialog, as the desktops do.
 enum class BindAnswer {
-    Accept,   // bound at once, response 0 with the shortcuts bound (Plasma 6.3)
-    // Later Plasmas: response 0 with no results, and the session keeps exactly the shortcuts
+    Accept,   // bound, response 0 with the shortcuts bound (Plasma 6.3)
+    // Later Plasmas: response 0 with no results, and the store keeps exactly the shortcuts
     // the bind named, dropping those it did not.
     AcceptQuietly,
     Cancel,   // response 1, nothing bound
@@ -54,8 +56,10 @@ public:
     // Every method called, in order.
     std::vector<std::string> CallOrder();
     std::vector<std::string> RegisteredApps();
-    // The ids each BindShortcuts asked for, in order.
+    // The ids each BindShortcuts asked for, in order; and the new ids of each bind that the
+    // desktop would have asked the player about.
     std::vector<std::vector<std::string>> BindRequests();
+    std::vector<std::vector<std::string>> Dialogs();
 
     // The desktop's store, kept while the portal runs.
     std::map<std::string, PortalBinding> Bindings();
@@ -63,9 +67,10 @@ public:
 
     // The last session created, "" before.
     std::string Session();
-    // Activated(session, id) to the session's owner from the portal's connection; with
-    // `forged`, the same signal from another connection, which does not own the name.
-    // `session` "" means the last session created.
+    // Activated(session, id) to the session's owner from the portal's connection, for a
+    // shortcut that session has bound (else nothing, as a desktop grabs no key for it); with
+    // `forged`, the same signal from another connection, which does not own the name, for any
+    // id. `session` "" means the last session created.
     void Activate(const std::string& id, bool forged = false, const std::string& session = "");
 
 private:
@@ -101,6 +106,8 @@ private:
     std::vector<std::string> registeredApps;
     std::vector<std::string> registeredCallers;
     std::vector<std::vector<std::string>> bindRequests;
+    std::vector<std::vector<std::string>> dialogs;
+    std::vector<std::string> sessionBound;
     std::map<std::string, PortalBinding> bindings;
     std::string session;
     std::string sessionOwner;

@@ -21,12 +21,12 @@ struct ExpectedShortcut {
 
 // Every trigger holds Ctrl, Alt and Super, so that no plain key or editor chord is taken.
 const ExpectedShortcut SHORTCUTS[] = {
-    {"move-left", "CTRL+ALT+LOGO+Left", "left CTRL+ALT+LOGO+Left"},
-    {"move-right", "CTRL+ALT+LOGO+Right", "right CTRL+ALT+LOGO+Right"},
-    {"turn-clockwise", "CTRL+ALT+LOGO+Up", "turn CTRL+ALT+LOGO+Up"},
-    {"drop", "CTRL+ALT+LOGO+Down", "drop CTRL+ALT+LOGO+Down"},
-    {"pause", "CTRL+ALT+LOGO+p", "pause CTRL+ALT+LOGO+p"},
-    {"ask-to-close", "CTRL+ALT+LOGO+Escape", "close CTRL+ALT+LOGO+Escape"},
+    {"move-left", "CTRL+ALT+LOGO+Left", "left: CTRL+ALT+LOGO+Left"},
+    {"move-right", "CTRL+ALT+LOGO+Right", "right: CTRL+ALT+LOGO+Right"},
+    {"turn-clockwise", "CTRL+ALT+LOGO+Up", "turn: CTRL+ALT+LOGO+Up"},
+    {"drop", "CTRL+ALT+LOGO+Down", "drop: CTRL+ALT+LOGO+Down"},
+    {"pause", "CTRL+ALT+LOGO+p", "pause: CTRL+ALT+LOGO+p"},
+    {"ask-to-close", "CTRL+ALT+LOGO+Escape", "close: CTRL+ALT+LOGO+Escape"},
 };
 
 std::vector<std::string> AllIds()
@@ -109,13 +109,14 @@ protected:
 
 // ---- binding ----
 
-TEST_F(Shortcuts, TheFirstStartBindsEveryActionAndLaterStartsBindOnlyWhenOneIsMissing)
+TEST_F(Shortcuts, TheDesktopAsksOnceAndEveryStartBindsAndPlays)
 {
     const Notification notice = StartOnWayland();
     ASSERT_FALSE(HasFailure());
     EXPECT_EQ(portal.RegisteredApps(), std::vector<std::string>{APP_ID});
     ASSERT_EQ(portal.BindRequests().size(), 1u);
     EXPECT_EQ(portal.BindRequests()[0], AllIds());
+    ASSERT_EQ(portal.Dialogs().size(), 1u);
     const std::map<std::string, PortalBinding> bound = portal.Bindings();
     for (const ExpectedShortcut& shortcut : SHORTCUTS) {
         SCOPED_TRACE(shortcut.id);
@@ -128,21 +129,27 @@ TEST_F(Shortcuts, TheFirstStartBindsEveryActionAndLaterStartsBindOnlyWhenOneIsMi
     EXPECT_EQ(game.CountLines(WAYLAND_LINE), 1u);
     game.Stop();
 
-    // The desktop holds them all: nothing is asked again.
+    // The desktop holds them all: the new session binds them again, which asks the player
+    // nothing, and they play.
     const Notification again = StartOnWayland(2);
-    ASSERT_FALSE(HasFailure());
-    EXPECT_EQ(portal.BindRequests().size(), 1u) << "bound again what the desktop holds";
-    EXPECT_TRUE(Holds(again.body, "left CTRL+ALT+LOGO+Left")) << again.body;
-    game.Stop();
-
-    // One the player removed in the desktop's settings is asked for again, with the others
-    // named too, so that a desktop that keeps only what a bind names keeps them.
-    portal.ForgetBinding("drop");
-    const Notification third = StartOnWayland(3);
     ASSERT_FALSE(HasFailure());
     ASSERT_EQ(portal.BindRequests().size(), 2u);
     EXPECT_EQ(portal.BindRequests()[1], AllIds());
-    EXPECT_TRUE(Holds(third.body, "drop CTRL+ALT+LOGO+Down")) << third.body;
+    EXPECT_EQ(portal.Dialogs().size(), 1u) << "the player was asked again";
+    EXPECT_TRUE(Holds(again.body, "left: CTRL+ALT+LOGO+Left")) << again.body;
+    ASSERT_TRUE(WaitForFlatBar(5, START_WAIT));
+    portal.Activate("move-left");
+    IconReading reading;
+    EXPECT_TRUE(WaitForFlatBar(4, AT_ONCE, &reading)) << Describe(reading);
+    game.Stop();
+
+    // One the player removed in the desktop's settings is the only one asked about.
+    portal.ForgetBinding("drop");
+    const Notification third = StartOnWayland(3);
+    ASSERT_FALSE(HasFailure());
+    ASSERT_EQ(portal.Dialogs().size(), 2u);
+    EXPECT_EQ(portal.Dialogs()[1], std::vector<std::string>{"drop"});
+    EXPECT_TRUE(Holds(third.body, "drop: CTRL+ALT+LOGO+Down")) << third.body;
     EXPECT_EQ(host.Notifications().size(), 3u) << "more than one notice a start";
 }
 
@@ -161,7 +168,7 @@ TEST_F(Shortcuts, ABindAnsweredWithoutResultsIsReadBackFromTheDesktopsList)
     const Notification again = StartOnWayland(2);
     ASSERT_FALSE(HasFailure());
     EXPECT_EQ(portal.Bindings().size(), std::size(SHORTCUTS)) << "a rebind lost shortcuts the desktop held";
-    EXPECT_TRUE(Holds(again.body, "pause CTRL+ALT+LOGO+p")) << again.body;
+    EXPECT_TRUE(Holds(again.body, "pause: CTRL+ALT+LOGO+p")) << again.body;
     ASSERT_TRUE(WaitForFlatBar(5, START_WAIT));
     portal.Activate("move-right");
     IconReading reading;
@@ -179,7 +186,7 @@ TEST_F(Shortcuts, GnomesAnswerOfTwoWithTheShortcutsCountsAsBound)
     ASSERT_FALSE(order.empty());
     EXPECT_EQ(order.front(), "Register");
     EXPECT_EQ(portal.Bindings().size(), std::size(SHORTCUTS));
-    EXPECT_TRUE(Holds(notice.body, "left CTRL+ALT+LOGO+Left")) << notice.body;
+    EXPECT_TRUE(Holds(notice.body, "left: CTRL+ALT+LOGO+Left")) << notice.body;
     ASSERT_TRUE(WaitForFlatBar(5, START_WAIT));
     portal.Activate("move-left");
     IconReading reading;
@@ -187,7 +194,7 @@ TEST_F(Shortcuts, GnomesAnswerOfTwoWithTheShortcutsCountsAsBound)
     game.Stop();
 
     StartOnWayland(2);
-    EXPECT_EQ(portal.BindRequests().size(), 1u) << "GNOME's dialog would show again";
+    EXPECT_EQ(portal.Dialogs().size(), 1u) << "GNOME's dialog would show again";
 }
 
 TEST_F(Shortcuts, ACancelledBindLeavesTheIconToSteerAndTheNoticeSaysWhatToDo)
@@ -195,7 +202,7 @@ TEST_F(Shortcuts, ACancelledBindLeavesTheIconToSteerAndTheNoticeSaysWhatToDo)
     portal.SetBindAnswer(BindAnswer::Cancel);
     const Notification notice = StartOnWayland();
     ASSERT_FALSE(HasFailure());
-    EXPECT_EQ(portal.BindRequests().size(), 1u);
+    EXPECT_EQ(portal.Dialogs().size(), 1u);
     EXPECT_TRUE(portal.Bindings().empty());
     for (const char* part : {"no shortcuts are bound", "scroll", "start the game again", "Settings"}) {
         SCOPED_TRACE(part);
@@ -212,7 +219,7 @@ TEST_F(Shortcuts, ACancelledBindLeavesTheIconToSteerAndTheNoticeSaysWhatToDo)
     // The next start asks again.
     portal.SetBindAnswer(BindAnswer::Accept);
     StartOnWayland(2);
-    EXPECT_EQ(portal.BindRequests().size(), 2u);
+    EXPECT_EQ(portal.Dialogs().size(), 2u);
 }
 
 // ---- the shortcuts played ----
@@ -302,17 +309,18 @@ TEST_F(Shortcuts, ActivationsFromAnotherSenderOrForAnotherSessionAreIgnored)
     EXPECT_TRUE(WaitForFlatBar(4, AT_ONCE, &reading)) << Describe(reading);
 }
 
-// A restarted portal has forgotten the session: the game makes a new one with the new owner,
-// finds its shortcuts held, and hears the new owner alone; the player is not told again.
+// A restarted portal has forgotten the session: the game makes a new one with the new owner
+// and binds again, which asks the player nothing, and hears the new owner alone; the player
+// is not told again.
 TEST_F(Shortcuts, APortalThatRestartsIsAskedAgainAndOnlyItsNewOwnerIsHeard)
 {
     StartWithFlatBar();
     ASSERT_FALSE(HasFailure());
     ASSERT_TRUE(portal.Restart());
     ASSERT_TRUE(portal.WaitForCalls("CreateSession", 2, START_WAIT));
-    ASSERT_TRUE(portal.WaitForCalls("ListShortcuts", 2, START_WAIT));
+    ASSERT_TRUE(portal.WaitForCalls("BindShortcuts", 2, START_WAIT));
     SleepMs(200);
-    EXPECT_EQ(portal.BindRequests().size(), 1u) << "bound again what the desktop holds";
+    EXPECT_EQ(portal.Dialogs().size(), 1u) << "the player was asked again";
     portal.Activate("move-left", true);
     ExpectBarStaysAt(5);
     portal.Activate("move-left");
