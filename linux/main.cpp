@@ -26,12 +26,12 @@
 // On a Wayland session, the desktop's portal org.freedesktop.portal.Desktop (started by the
 // bus where it can be, and watched: a new owner is asked again): the app id is registered
 // through org.freedesktop.host.portal.Registry where that exists, then a GlobalShortcuts
-// session (tokens "quadrune" and "quadrune<n>") lists the shortcuts the desktop holds and,
-// only when one of them is missing, binds them all: the ids move-left, move-right,
-// turn-clockwise, drop, pause and ask-to-close (defaults Ctrl+Alt+Super with Left, Right, Up,
-// Down, P and Escape). After a bind not cancelled (response 1), what its results and the
-// desktop's list then hold counts as bound, whatever the response. Activated is taken from
-// the portal name's owner and for the game's own session only, as the key it stands for.
+// session (tokens "quadrune" and "quadrune<n>") binds, at every start, the shortcuts with the
+// ids move-left, move-right, turn-clockwise, drop, pause and ask-to-close (defaults
+// Ctrl+Alt+Super with Left, Right, Up, Down, P and Escape) and then lists them. After a bind
+// not cancelled (response 1), what its results and the list hold counts as bound, whatever
+// the response. Activated is taken from the portal name's owner and for the game's own
+// session only, as the key it stands for.
 //
 // Standard error, one line each:
 //   "Your score is: N"                 on Activate (left click on the icon)
