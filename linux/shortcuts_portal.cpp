@@ -268,20 +268,20 @@ void AskPortal(const char* method, GVariantBuilder* leading, GVariantBuilder* op
                            GUINT_TO_POINTER(portalGeneration));
 }
 
-void ListShortcuts(ResponseHandler handler)
-{
-    GVariantBuilder leading, options;
-    g_variant_builder_init(&leading, G_VARIANT_TYPE_TUPLE);
-    g_variant_builder_add(&leading, "o", sessionHandle.c_str());
-    g_variant_builder_init(&options, G_VARIANT_TYPE_VARDICT);
-    AskPortal("ListShortcuts", &leading, &options, handler);
-}
-
 void OnShortcutsListed(guint32 response, GVariant* results)
 {
     if (response == RESPONSE_SUCCESS)
         TakeShortcuts(results);
     TellWhatIsBound();
+}
+
+void ListShortcuts()
+{
+    GVariantBuilder leading, options;
+    g_variant_builder_init(&leading, G_VARIANT_TYPE_TUPLE);
+    g_variant_builder_add(&leading, "o", sessionHandle.c_str());
+    g_variant_builder_init(&options, G_VARIANT_TYPE_VARDICT);
+    AskPortal("ListShortcuts", &leading, &options, OnShortcutsListed);
 }
 
 // What a bind's response holds differs: Plasma 6.3 sends the shortcuts bound, later Plasmas
@@ -294,7 +294,7 @@ void OnShortcutsBound(guint32 response, GVariant* results)
         return;
     }
     TakeShortcuts(results);
-    ListShortcuts(OnShortcutsListed);
+    ListShortcuts();
 }
 
 // Every start binds every shortcut: a desktop hands a session's keys to its compositor only
