@@ -347,28 +347,6 @@ void CreateSession()
     AskPortal("CreateSession", &leading, &options, OnSessionCreated);
 }
 
-// Where the host registry is missing, the portal takes the app id from elsewhere: go on.
-void OnRegistered(GObject* source, GAsyncResult* result, gpointer generation)
-{
-    const OnBusContext onBus;
-    GVariant* reply = g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, nullptr);
-    if (reply != nullptr)
-        g_variant_unref(reply);
-    if (GPOINTER_TO_UINT(generation) == portalGeneration)
-        CreateSession();
-}
-
-// GNOME's portal binds nothing for a program outside a sandbox until it has named its app.
-void RegisterApp()
-{
-    g_dbus_connection_call(portalConnection, portalOwner.c_str(), PORTAL_PATH, REGISTRY_INTERFACE,
-                           "Register",
-                           g_variant_new("(s@a{sv})", appId.c_str(),
-                                         g_variant_new_array(G_VARIANT_TYPE("{sv}"), nullptr, 0)),
-                           nullptr, G_DBUS_CALL_FLAGS_NONE, -1, nullptr, OnRegistered,
-                           GUINT_TO_POINTER(portalGeneration));
-}
-
 void OnVersionRead(GObject* source, GAsyncResult* result, gpointer generation)
 {
     const OnBusContext onBus;
@@ -383,7 +361,7 @@ void OnVersionRead(GObject* source, GAsyncResult* result, gpointer generation)
         return;
     }
     g_variant_unref(reply);
-    RegisterApp();
+    CreateSession();
 }
 
 void ReadVersion()
@@ -392,6 +370,29 @@ void ReadVersion()
         portalConnection, portalOwner.c_str(), PORTAL_PATH, "org.freedesktop.DBus.Properties",
         "Get", g_variant_new("(ss)", SHORTCUTS_INTERFACE, "version"), G_VARIANT_TYPE("(v)"),
         G_DBUS_CALL_FLAGS_NONE, -1, nullptr, OnVersionRead, GUINT_TO_POINTER(portalGeneration));
+}
+
+// Where the host registry is missing, the portal takes the app id from elsewhere: go on.
+void OnRegistered(GObject* source, GAsyncResult* result, gpointer generation)
+{
+    const OnBusContext onBus;
+    GVariant* reply = g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, nullptr);
+    if (reply != nullptr)
+        g_variant_unref(reply);
+    if (GPOINTER_TO_UINT(generation) == portalGeneration)
+        ReadVersion();
+}
+
+// GNOME's portal binds nothing for a program outside a sandbox until it has named its app,
+// and the portal takes the name only before any other call.
+void RegisterApp()
+{
+    g_dbus_connection_call(portalConnection, portalOwner.c_str(), PORTAL_PATH, REGISTRY_INTERFACE,
+                           "Register",
+                           g_variant_new("(s@a{sv})", appId.c_str(),
+                                         g_variant_new_array(G_VARIANT_TYPE("{sv}"), nullptr, 0)),
+                           nullptr, G_DBUS_CALL_FLAGS_NONE, -1, nullptr, OnRegistered,
+                           GUINT_TO_POINTER(portalGeneration));
 }
 
 // Only our own session's shortcuts, and only from the portal's owner (the subscription's
@@ -431,7 +432,7 @@ void OnPortalAppeared(GDBusConnection* connection, const char*, const char* owne
     activatedSubscription = g_dbus_connection_signal_subscribe(
         connection, owner, SHORTCUTS_INTERFACE, "Activated", PORTAL_PATH, nullptr,
         G_DBUS_SIGNAL_FLAGS_NONE, OnActivated, nullptr, nullptr);
-    ReadVersion();
+    RegisterApp();
 }
 
 void OnPortalVanished(GDBusConnection*, const char*, gpointer)

@@ -193,8 +193,9 @@ void ShortcutsPortal::Record(const std::string& method)
 }
 
 GVariant* ShortcutsPortal::OnProperty(GDBusConnection*, const char*, const char*, const char*,
-                                      const char* property, GError** error, gpointer)
+                                      const char* property, GError** error, gpointer data)
 {
+    static_cast<ShortcutsPortal*>(data)->Record(property);
     if (g_strcmp0(property, "version") == 0)
         return g_variant_new_uint32(1);
     g_set_error(error, G_DBUS_ERROR, G_DBUS_ERROR_UNKNOWN_PROPERTY, "No property %s", property);

@@ -53,7 +53,7 @@ public:
     // the wait for a number of them.
     int Calls(const std::string& method);
     bool WaitForCalls(const std::string& method, int count, Millis timeout);
-    // Every method called, in order.
+    // Every method called and property read ("version"), in order.
     std::vector<std::string> CallOrder();
     std::vector<std::string> RegisteredApps();
     // The ids each BindShortcuts asked for, in order; and the new ids of each bind that the

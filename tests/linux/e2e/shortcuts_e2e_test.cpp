@@ -182,9 +182,11 @@ TEST_F(Shortcuts, GnomesAnswerOfTwoWithTheShortcutsCountsAsBound)
     portal.SetBindAnswer(BindAnswer::GnomeStyle);
     const Notification notice = StartOnWayland();
     ASSERT_FALSE(HasFailure());
+    // The portal takes the app's name only before any other call.
     const std::vector<std::string> order = portal.CallOrder();
-    ASSERT_FALSE(order.empty());
-    EXPECT_EQ(order.front(), "Register");
+    const std::vector<std::string> expected = {"Register", "version", "CreateSession", "BindShortcuts",
+                                               "ListShortcuts"};
+    EXPECT_EQ(order, expected);
     EXPECT_EQ(portal.Bindings().size(), std::size(SHORTCUTS));
     EXPECT_TRUE(Holds(notice.body, "left: CTRL+ALT+LOGO+Left")) << notice.body;
     ASSERT_TRUE(WaitForFlatBar(5, START_WAIT));
