@@ -410,8 +410,7 @@ void OnActivated(GDBusConnection*, const char*, const char*, const char*, const 
         QueueGameKey(GAME_SHORTCUTS[index].virtualKey);
 }
 
-// A portal that goes keeps nothing of the session; its successor is asked from the start,
-// and the shortcuts the desktop holds are listed again.
+// A portal that goes keeps nothing of the session; its successor is asked from the start.
 void ForgetSession()
 {
     portalGeneration++;
@@ -437,6 +436,7 @@ void OnPortalAppeared(GDBusConnection* connection, const char*, const char* owne
 
 void OnPortalVanished(GDBusConnection*, const char*, gpointer)
 {
+    const OnBusContext onBus;
     ForgetSession();
     portalOwner.clear();
     TellNoPortal();
