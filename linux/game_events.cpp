@@ -50,6 +50,12 @@ void FreeQueuedAction(gpointer data)
     delete static_cast<QueuedAction*>(data);
 }
 
+gboolean OnQueuedKey(gpointer key)
+{
+    OnGameKey(GPOINTER_TO_INT(key));
+    return G_SOURCE_REMOVE;
+}
+
 }   // namespace
 
 void OnGameKey(int key)
@@ -74,6 +80,16 @@ void QueueItemAction(ItemAction action, int columns, const std::string& activati
     g_source_set_priority(idle, G_PRIORITY_DEFAULT);
     g_source_set_callback(idle, OnQueuedAction, new QueuedAction{action, columns, activationToken},
                           FreeQueuedAction);
+    g_source_attach(idle, nullptr);
+    g_source_unref(idle);
+}
+
+// At the item actions' priority, so that keys and clicks from the bus keep their order.
+void QueueGameKey(int virtualKey)
+{
+    GSource* idle = g_idle_source_new();
+    g_source_set_priority(idle, G_PRIORITY_DEFAULT);
+    g_source_set_callback(idle, OnQueuedKey, GINT_TO_POINTER(virtualKey), nullptr);
     g_source_attach(idle, nullptr);
     g_source_unref(idle);
 }

@@ -29,6 +29,9 @@ void OnPointerEvent(int button);
 // (empty without one), goes to the first box the action opens and is dropped after it.
 enum class ItemAction { Activate, ContextMenu, SecondaryActivate, Scroll, MenuPause, MenuClose };
 void QueueItemAction(ItemAction action, int columns, const std::string& activationToken = "");
+// A key that came over the bus (a desktop's shortcut), run from the main loop as the item's
+// actions are: never inside a landing's waits, which serve the bus alone.
+void QueueGameKey(int virtualKey);
 
 // ---- the bus's own context (bus_loop.cpp) ----
 // Every bus object, name watch and call reply lives on this context. The main loop serves
@@ -124,6 +127,14 @@ void StopX11Input();
 // The pointer's distance from the left edge of its monitor, and that monitor's width, by
 // core's LocatePointer over the XRandR monitors; false without X input.
 bool QueryPointerSpan(int* offset, int* width);
+
+// ---- keys on Wayland: the desktop's global shortcuts (shortcuts_portal.cpp) ----
+// Binds one shortcut per action through the GlobalShortcuts portal where the desktop offers
+// it, and hears them as the keys they stand for; tells the player once what plays the game:
+// the shortcuts bound, or the icon alone. `appId` names the game to the desktop. Call with
+// busContext as the thread's default.
+void StartShortcutsPortal(GDBusConnection* connection, const char* appId);
+void StopShortcutsPortal();
 
 // ---- boxes (dialogs.cpp) ----
 bool StartDialogs();

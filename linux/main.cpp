@@ -34,12 +34,25 @@
 // (GetSessionByPID, else GetSession of XDG_SESSION_ID, else of "auto") pause the game; each is
 // taken only from the unique name owning its service. Nothing is printed about them.
 //
+// On a Wayland session, the desktop's portal org.freedesktop.portal.Desktop (started by the
+// bus where it can be, and watched: a new owner is asked again): the app id is registered
+// through org.freedesktop.host.portal.Registry where that exists, then a GlobalShortcuts
+// session (tokens "quadrune" and "quadrune<n>") binds, at every start, the shortcuts with the
+// ids move-left, move-right, turn-clockwise, drop, pause and ask-to-close (defaults
+// Ctrl+Alt+Super with Left, Right, Up, Down, P and Escape) and then lists them. After a bind
+// not cancelled (response 1), what its results and the list hold counts as bound, whatever
+// the response. Activated is taken from the portal name's owner and for the game's own
+// session only, as the key it stands for.
+//
 // Standard error, one line each:
 //   "Your score is: N"                 on Activate (left click on the icon)
 //   "You lose - Your score was: N"     at the end of every game that scored
 //   "quadrune: this desktop shows no tray icons ..."   once, when no watcher is there at
 //                                      the start (not when a panel restarts)
-//   "quadrune: Wayland session: ..."   once, on a Wayland session
+//   "quadrune: Wayland session: ..."   once, on a Wayland session, when the portal has
+//                                      answered (at once where there is none): the keys
+//                                      bound, or that none are and the icon steers
+//   "quadrune: the shortcuts portal refused: ..."   a portal call that failed
 //   "quadrune: cannot listen to the X display's keys and mouse ..."   once, without X input
 //   "quadrune: already running"        from a second copy, which then exits 0
 //   "quadrune: the tray did not take the icon: ..."   a failed registration, at most once
@@ -93,9 +106,6 @@ namespace {
 
 constexpr char INSTANCE_NAME[] = "io.github.quadrune.Quadrune";
 
-constexpr char WAYLAND_NOTICE[] =
-    "Wayland session: the game cannot hear keys and the mouse outside its icon. "
-    "Steer it through the icon: scroll to move, middle click to turn, left click to pause.";
 constexpr char NO_X_INPUT_NOTICE[] =
     "cannot listen to the X display's keys and mouse (no DISPLAY, or no XInput 2). "
     "Steer the game through its icon: scroll to move, middle click to turn, left click to pause.";
@@ -165,12 +175,15 @@ bool WaylandSession()
 }
 
 // On a Wayland session an X display (XWayland) hears only what goes to X windows: the
-// game listens to none of it, so steering is the icon's everywhere, as the notice says.
-void StartInput()
+// game listens to none of it; keys come as the desktop's global shortcuts, where it binds
+// them, and the icon steers everywhere. The portal's part tells the player which.
+void StartInput(GDBusConnection* connection)
 {
     const char* wayland = std::getenv("WAYLAND_DISPLAY");
     if (WaylandSession() || (wayland != nullptr && wayland[0] != '\0')) {
-        TellUser(WAYLAND_NOTICE);
+        g_main_context_push_thread_default(busContext);
+        StartShortcutsPortal(connection, INSTANCE_NAME);
+        g_main_context_pop_thread_default(busContext);
         return;
     }
     if (!StartX11Input())
@@ -219,6 +232,7 @@ void ShutdownGame()
     StopSessionEvents();
     StopFallTimer();
     StopX11Input();
+    StopShortcutsPortal();
     CloseXDisplay();
 }
 
@@ -274,7 +288,7 @@ int main(int argc, char** argv)
     g_unix_signal_add(SIGINT, OnQuitSignal, nullptr);
     g_unix_signal_add(SIGHUP, OnQuitSignal, nullptr);
     SetFallTimer(nullptr, START_INTERVAL_MS);
-    StartInput();
+    StartInput(connection);
     StartSessionEvents(connection);
     StartFirstGame();
     g_main_loop_run(mainLoop);
