@@ -60,6 +60,9 @@ struct LargestPixmapHost {
 constexpr LargestPixmapHost LARGEST_PIXMAP_HOSTS[] = {
     {"wrapper-2.0", 22,
      "XFCE panel 4.18.2 status tray, an external plugin run by the panel's wrapper (22 px)"},
+    {"xapp-sn-watcher", 24,
+     "Cinnamon 6.4's status applet (24 px, its panel's default), fed by xapp-sn-watcher 2.8.8: "
+     "the image it hands the applet is the largest pixmap offered (64 px of them all)"},
 };
 // Whether `program` (null or "" when unknown) gets the pixmap of `size`: every host every
 // size, except that a host which takes the largest gets none beyond the size it draws.

@@ -378,6 +378,7 @@ TEST(DesktopRules, AHostThatTakesTheLargestGetsNoneBeyondItsSize)
     const OfferCase cases[] = {
         {"wrapper-2.0", 16, true},   {"wrapper-2.0", 22, true},   {"wrapper-2.0", 24, false},
         {"wrapper-2.0", 64, false},  {"lxqt-panel", 64, true},    {"plasmashell", 24, true},
+        {"xapp-sn-watcher", 24, true}, {"xapp-sn-watcher", 32, false},
         {"", 64, true},              {nullptr, 64, true},
         // The program's file name as a whole: no prefix of it counts.
         {"wrapper-2.0-x", 64, true},
