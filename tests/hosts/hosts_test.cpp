@@ -407,7 +407,7 @@ TEST_P(HostsTest, EveryCellIsASolidBlock)
 }
 
 // One wheel notch up or left moves the piece one column left, down or right one right,
-// whatever sign the host gives the delta.
+// whatever sign the host gives the delta: the host's own, from its row of the wheel table.
 TEST_P(HostsTest, WheelMovesOneColumn)
 {
     ASSERT_NO_FATAL_FAILURE(LaunchAndShowGame());
@@ -448,6 +448,10 @@ TEST_P(HostsTest, WheelMovesOneColumn)
         ASSERT_TRUE(measured) << "a new piece came in at every try";
         EXPECT_EQ(step, notch.step) << "before:\n" << CellsText(was) << "after:\n" << CellsText(now);
     }
+    // The steps come from the host's measured row, not from the rule for unknown hosts,
+    // which names the program it does not know.
+    EXPECT_EQ(game.CountLines("quadrune: the wheel of '"), 0u)
+        << "the host's program is not in the wheel table:" << Tail(game.Lines());
 }
 
 // A left click pauses (the icon shows the paused picture) and a second one resumes.
