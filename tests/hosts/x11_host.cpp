@@ -7,7 +7,6 @@
 #include <gio/gio.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -17,6 +16,7 @@
 namespace {
 
 constexpr Millis POLL = 100;
+constexpr Millis PACKAGE_QUERY_WAIT = 30000;
 constexpr Millis MENU_WAIT = 5000;
 // A popup takes the keyboard a moment after it is mapped.
 constexpr Millis MENU_SETTLES = 400;
@@ -106,7 +106,8 @@ bool WatcherHasHost(const std::string& address)
 std::string PackageVersion(const std::string& package, HostSystem system)
 {
     const Finished asked =
-        RunToEnd(OnSystem(system, {"dpkg-query", "-W", "-f=${Version}", package}), EnvironmentWith({}), 30000);
+        RunToEnd(OnSystem(system, {"dpkg-query", "-W", "-f=${Version}", package}), EnvironmentWith({}),
+                                     PACKAGE_QUERY_WAIT);
     return asked.ended && asked.code == 0 ? asked.out : "";
 }
 
@@ -128,7 +129,7 @@ std::string X11HostDriver::Start(Millis timeout)
         return error;
     if (PackageVersion(Package(), system).empty())
         return Name() + " is not installed (Debian package " + Package() +
-               (system == HostSystem::Debian13 ? "; the Debian 13 root's package list has it)"
+               (system == HostSystem::Debian13 ? " in the Debian 13 root; scripts/debian13-root.sh's list names it)"
                                                : "; scripts/setup.sh test installs it)");
     if (!session.Start(&error))
         return error;
