@@ -3,6 +3,7 @@
 
 #include <strings.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "linux/input_rules.h"
@@ -44,6 +45,25 @@ int HostScrollColumns(const char* program, int delta, const char* orientation)
     const bool positiveIsLeftward =
         horizontal ? PositiveScrollIsLeft(program) : PositiveScrollIsUp(program);
     return positiveIsLeftward ? -notches : notches;
+}
+
+// The name as the line shows it: a byte that is no printable ASCII (a terminal's control
+// sequence among them) shown as '?'.
+std::string UnknownHostNotice(const char* program, std::vector<std::string>* told)
+{
+    if (program == nullptr || *program == '\0' || ConventionOf(program) != nullptr ||
+        told->size() >= UNKNOWN_HOSTS_TOLD ||
+        std::find(told->begin(), told->end(), program) != told->end())
+        return "";
+    told->emplace_back(program);
+    std::string shown = program;
+    for (char& c : shown)
+        if (c < ' ' || c > '~')
+            c = '?';
+    return "the wheel of '" + shown +
+           "', a panel whose wheel this version has not measured, is taken as most panels send "
+           "it (positive is up and left); if a notch moves the piece the wrong way, please report "
+           "this line";
 }
 
 // Such a host shows the largest offered at its own size: the one drawn for that size is

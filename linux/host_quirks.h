@@ -6,6 +6,9 @@
 // bus name that calls the item. A host no table names follows most measured hosts.
 #pragma once
 
+#include <string>
+#include <vector>
+
 // ---- the wheel ----
 // Hosts disagree on the sign of Scroll's delta, and one host may differ between its two
 // orientations: whether a host's positive delta means up, and whether its positive
@@ -37,6 +40,14 @@ bool PositiveScrollIsUp(const char* program);
 bool PositiveScrollIsLeft(const char* program);
 // Columns to move for one Scroll call from `program`: left negative, right positive.
 int HostScrollColumns(const char* program, int delta, const char* orientation);
+// A host the table does not name may be one whose wheel goes the other way: its first
+// Scroll names its program once, so that a player's report says which row to add. The
+// line to tell (without the program's own prefix) for a Scroll from `program`, "" for
+// none: a host in the table, a program already in `told`, an unknown caller (null or ""),
+// or `told` full. `told` keeps what was told; it holds at most UNKNOWN_HOSTS_TOLD names,
+// since any client may call and programs can take any name.
+constexpr size_t UNKNOWN_HOSTS_TOLD = 4;
+std::string UnknownHostNotice(const char* program, std::vector<std::string>* told);
 
 // ---- the pixmaps ----
 // Hosts that take the largest pixmap offered whatever their slot, and scale it down to
@@ -49,6 +60,9 @@ struct LargestPixmapHost {
 constexpr LargestPixmapHost LARGEST_PIXMAP_HOSTS[] = {
     {"wrapper-2.0", 22,
      "XFCE panel 4.18.2 status tray, an external plugin run by the panel's wrapper (22 px)"},
+    {"xapp-sn-watcher", 24,
+     "Cinnamon 6.4's status applet (24 px, its panel's default), fed by xapp-sn-watcher 2.8.8: "
+     "the image it hands the applet is the largest pixmap offered (64 px of them all)"},
 };
 // Whether `program` (null or "" when unknown) gets the pixmap of `size`: every host every
 // size, except that a host which takes the largest gets none beyond the size it draws.

@@ -95,6 +95,8 @@ struct KnownCaller {
 };
 constexpr size_t KNOWN_CALLERS = 8;
 std::vector<KnownCaller> knownCallers;
+// The programs of unknown hosts whose wheel was told of.
+std::vector<std::string> toldUnknownHosts;
 // A process's name in /proc/<pid>/comm: the kernel keeps 15 bytes of it and a line feed.
 constexpr size_t COMM_LIMIT = 64;
 
@@ -238,8 +240,11 @@ void OnItemMethod(GDBusConnection* connection, const char* sender, const char*, 
         gint32 delta = 0;
         const char* orientation = nullptr;
         g_variant_get(parameters, "(i&s)", &delta, &orientation);
-        const int columns =
-            HostScrollColumns(ProgramOf(connection, sender).c_str(), delta, orientation);
+        const std::string program = ProgramOf(connection, sender);
+        const std::string notice = UnknownHostNotice(program.c_str(), &toldUnknownHosts);
+        if (!notice.empty())
+            std::fprintf(stderr, "quadrune: %s\n", notice.c_str());
+        const int columns = HostScrollColumns(program.c_str(), delta, orientation);
         if (columns != 0)
             QueueItemAction(ItemAction::Scroll, columns, token);
     }

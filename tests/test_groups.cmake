@@ -4,14 +4,17 @@
 set(QUADRUNE_TEST_GROUPS_DIR ${CMAKE_CURRENT_LIST_DIR})
 
 # quadrune_discover_test_groups(target PREFIX prefix BY SUITE|PARAM
-#     [LABELS label...] [TIMEOUT seconds] [RUN_SERIAL] [GROUP_TIMEOUTS group seconds ...])
+#     [LABELS label...] [TIMEOUT seconds] [RUN_SERIAL] [GROUP_TIMEOUTS group seconds ...]
+#     [GROUP_FIXTURES start fixture ...])
 # Native programs: ctest lists `target`'s cases each time it reads the tests and adds one
 # entry `<prefix>_<group>` per suite (BY SUITE, filter `Suite.*`) or per parameter of the
 # parameterised suites (BY PARAM, filter `*/param`; a suite without parameters is a group
 # of its own). GROUP_TIMEOUTS gives single groups a
-# longer timeout, e.g. `GameOver 1200`.
+# longer timeout, e.g. `GameOver 1200`. GROUP_FIXTURES gives the groups whose name starts
+# with `start` the ctest fixture `fixture` (FIXTURES_REQUIRED), e.g. `debian13_ debian13`: a
+# fixture that fails fails them too.
 function(quadrune_discover_test_groups target)
-    cmake_parse_arguments(ARG "RUN_SERIAL" "PREFIX;BY;TIMEOUT" "LABELS;GROUP_TIMEOUTS" ${ARGN})
+    cmake_parse_arguments(ARG "RUN_SERIAL" "PREFIX;BY;TIMEOUT" "LABELS;GROUP_TIMEOUTS;GROUP_FIXTURES" ${ARGN})
     if(NOT ARG_BY MATCHES "^(SUITE|PARAM)$")
         message(FATAL_ERROR "quadrune_discover_test_groups(${target}): BY SUITE or BY PARAM")
     endif()
@@ -24,6 +27,7 @@ set(QUADRUNE_GROUPS_LABELS [==[${ARG_LABELS}]==])
 set(QUADRUNE_GROUPS_TIMEOUT [==[${ARG_TIMEOUT}]==])
 set(QUADRUNE_GROUPS_RUN_SERIAL [==[${ARG_RUN_SERIAL}]==])
 set(QUADRUNE_GROUPS_TIMEOUTS [==[${ARG_GROUP_TIMEOUTS}]==])
+set(QUADRUNE_GROUPS_FIXTURES [==[${ARG_GROUP_FIXTURES}]==])
 include([==[${QUADRUNE_TEST_GROUPS_DIR}/add_test_groups.cmake]==])
 ")
     set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${include_file})

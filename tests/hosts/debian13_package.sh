@@ -20,7 +20,7 @@ inside() { "$repo/scripts/debian13-root.sh" --run "$@"; }
 
 # ---- the Release program and its .deb ----
 cmake --preset linux-release -S "$repo" -B "$release" >/dev/null || fail "configuring $release"
-cmake --build "$release" -j "$(nproc)" >/dev/null || fail "building $release"
+cmake --build "$release" -j 6 >/dev/null || fail "building $release"
 drop=$(mktemp -d /tmp/quadrune-debian13.XXXXXX)
 trap 'rm -rf -- "$drop"' EXIT
 deb=$("$repo/linux/package/make_deb.sh" "$release" "$drop") || fail "make_deb.sh failed"

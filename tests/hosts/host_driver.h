@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "tests/desktop/child_process.h"
+#include "tests/hosts/debian13_root.h"
 
 // The host's screen as it was read, 0xRRGGBB per pixel, row by row.
 struct ScreenImage {
@@ -36,6 +37,8 @@ public:
     // or binary says.
     virtual std::string Name() const = 0;
     virtual std::string Version() = 0;
+    // Where its programs come from, and so which game it plays (GameOn).
+    virtual HostSystem System() const { return HostSystem::Machine; }
 
     // Starts the host headless with everything it needs (display, private session bus,
     // HOME and XDG folders of its own) and waits until it shows status notifier items.
@@ -73,6 +76,9 @@ public:
     virtual std::string ChooseMenuEntry(int x, int y, int position) = 0;
     // Answers the game's close question with Yes; "" once answered, else why not.
     virtual std::string AnswerCloseQuestion(Millis timeout) = 0;
+    // A placeholder the host draws for every new item before it asks the item for its
+    // picture, as measured: why, or "" for a host that draws nothing before the picture.
+    virtual std::string PlaceholderBeforeItem() const { return ""; }
     // Whether the host shows whose a window is (an icon in its title bar, an application's
     // name in a top bar), so that the game's boxes can be seen to be the game's.
     virtual bool ShowsWindowOwners() const { return false; }

@@ -33,6 +33,11 @@ const HostRow HOSTS[] = {
     {"i3bar", MakeI3bar, XEMBED_ICON},
     {"polybar", MakePolybar, XEMBED_ICON},
     {"tint2", MakeTint2, XEMBED_ICON},
+    // Debian 13's desktops, inside its root: their rows' names start with "debian13-", which
+    // gives their ctest entries the root's fixture.
+    {"debian13-xfce4-panel", MakeDebian13Xfce, ITEM_HOST},
+    {"debian13-lxqt-panel", MakeDebian13Lxqt, ITEM_HOST},
+    {"debian13-cinnamon", MakeDebian13Cinnamon, ITEM_HOST},
 };
 
 } // namespace

@@ -5,9 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <fstream>
 #include <iostream>
 #include <memory>
 #include <set>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -158,7 +161,7 @@ protected:
             host = running.driver.get();
             before = running.emptyTray;
         }
-        ASSERT_TRUE(game.Start({QUADRUNE_PROGRAM}, host->GameEnvironment())) << "cannot start the game";
+        ASSERT_TRUE(game.Start(GameOn(host->System()), host->GameEnvironment())) << "cannot start the game";
     }
 
     // Every distinct screen from the first on which the tray shows something new up to the
@@ -251,6 +254,52 @@ protected:
     }
 };
 
+// The parent of process `pid`, 0 when /proc does not tell.
+pid_t ParentOf(pid_t pid)
+{
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    std::getline(stat, line);
+    // "pid (name) state ppid ...": the name may hold spaces and parentheses.
+    const size_t close = line.rfind(')');
+    if (close == std::string::npos)
+        return 0;
+    std::istringstream rest(line.substr(close + 1));
+    char state = 0;
+    pid_t parent = 0;
+    rest >> state >> parent;
+    return parent;
+}
+
+// The bus name of the game's item: "org.kde.StatusNotifierItem-<pid>-1" of the game's
+// process, which is `game` itself or, inside the root, a child of the sandbox `game` runs.
+std::string GameItemName(GDBusConnection* connection, pid_t game)
+{
+    constexpr char PREFIX[] = "org.kde.StatusNotifierItem-";
+    GVariant* reply = g_dbus_connection_call_sync(connection, "org.freedesktop.DBus", "/org/freedesktop/DBus",
+                                                  "org.freedesktop.DBus", "ListNames", nullptr,
+                                                  G_VARIANT_TYPE("(as)"), G_DBUS_CALL_FLAGS_NONE, 5000, nullptr, nullptr);
+    if (reply == nullptr)
+        return "";
+    std::string found;
+    GVariantIter* names = nullptr;
+    const char* name = nullptr;
+    g_variant_get(reply, "(as)", &names);
+    while (found.empty() && g_variant_iter_next(names, "&s", &name)) {
+        const std::string candidate(name);
+        if (candidate.rfind(PREFIX, 0) != 0)
+            continue;
+        for (pid_t pid = std::atoi(candidate.c_str() + sizeof PREFIX - 1); pid > 1; pid = ParentOf(pid))
+            if (pid == game) {
+                found = candidate;
+                break;
+            }
+    }
+    g_variant_iter_free(names);
+    g_variant_unref(reply);
+    return found;
+}
+
 // The item's menu entries' labels, read from its DBusMenu at the top level.
 std::vector<std::string> MenuLabels(const std::string& busAddress, pid_t game)
 {
@@ -262,11 +311,13 @@ std::vector<std::string> MenuLabels(const std::string& busAddress, pid_t game)
         nullptr, nullptr, nullptr);
     if (connection == nullptr)
         return labels;
-    const std::string item = "org.kde.StatusNotifierItem-" + std::to_string(game) + "-1";
+    const std::string item = GameItemName(connection, game);
     const char* const noProperties[] = {nullptr};
-    GVariant* reply = g_dbus_connection_call_sync(
-        connection, item.c_str(), "/MenuBar", "com.canonical.dbusmenu", "GetLayout",
-        g_variant_new("(ii^as)", 0, 1, noProperties), nullptr, G_DBUS_CALL_FLAGS_NONE, 5000, nullptr, nullptr);
+    GVariant* reply = item.empty() ? nullptr
+                                   : g_dbus_connection_call_sync(connection, item.c_str(), "/MenuBar",
+                                                                 "com.canonical.dbusmenu", "GetLayout",
+                                                                 g_variant_new("(ii^as)", 0, 1, noProperties), nullptr,
+                                                                 G_DBUS_CALL_FLAGS_NONE, 5000, nullptr, nullptr);
     if (reply != nullptr) {
         GVariant* layout = g_variant_get_child_value(reply, 1);
         GVariant* children = g_variant_get_child_value(layout, 2);
@@ -293,7 +344,8 @@ std::vector<std::string> MenuLabels(const std::string& busAddress, pid_t game)
 } // namespace
 
 // The first thing the host draws where the game's icon sits is the game's picture: never
-// an empty slot that differs from the panel, nor a placeholder. What a panel draws beside
+// an empty slot that differs from the panel, nor a placeholder, except the one a host
+// draws for every new item before it asks the item anything (its driver says which). What a panel draws beside
 // it first is the panel's own: MATE's applet handle as the applet gets its first item, with
 // a stray pixel of it inside the icon's square, so a drawing counts once it covers a
 // quarter of the square.
@@ -313,6 +365,17 @@ TEST_P(HostsTest, FirstPictureIsTheGame)
         const TrayPicture cells = CellsOf(drawing, icon);
         if (!ShowsGame(cells))
             SaveScreen(drawing, "hosts-first-drawing-" + GetParam() + ".ppm");
+        const std::string placeholder = host->PlaceholderBeforeItem();
+        if (!ShowsGame(cells) && !placeholder.empty()) {
+            // Drawn before the host asked the game anything: the game's picture is what
+            // follows, at once.
+            std::cout << GetParam() << " drew a placeholder first (hosts-first-drawing-" << GetParam()
+                      << ".ppm): " << placeholder << "\n";
+            TrayPicture shown;
+            EXPECT_TRUE(WaitForCells(ShowsGame, AT_ONCE, &shown))
+                << "after the host's placeholder, no game picture:\n" << CellsText(shown);
+            return;
+        }
         EXPECT_TRUE(ShowsGame(cells)) << "first drawing at (" << icon.x << ", " << icon.y << "), " << icon.width
                                       << " px (hosts-first-drawing-" << GetParam() << ".ppm):\n" << CellsText(cells);
         return;
@@ -344,7 +407,7 @@ TEST_P(HostsTest, EveryCellIsASolidBlock)
 }
 
 // One wheel notch up or left moves the piece one column left, down or right one right,
-// whatever sign the host gives the delta.
+// whatever sign the host gives the delta: the host's own, from its row of the wheel table.
 TEST_P(HostsTest, WheelMovesOneColumn)
 {
     ASSERT_NO_FATAL_FAILURE(LaunchAndShowGame());
@@ -385,6 +448,10 @@ TEST_P(HostsTest, WheelMovesOneColumn)
         ASSERT_TRUE(measured) << "a new piece came in at every try";
         EXPECT_EQ(step, notch.step) << "before:\n" << CellsText(was) << "after:\n" << CellsText(now);
     }
+    // The steps come from the host's measured row, not from the rule for unknown hosts,
+    // which names the program it does not know.
+    EXPECT_EQ(game.CountLines("quadrune: the wheel of '"), 0u)
+        << "the host's program is not in the wheel table:" << Tail(game.Lines());
 }
 
 // A left click pauses (the icon shows the paused picture) and a second one resumes.

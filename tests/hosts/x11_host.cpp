@@ -7,8 +7,6 @@
 #include <gio/gio.h>
 
 #include <algorithm>
-#include <array>
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -18,6 +16,7 @@
 namespace {
 
 constexpr Millis POLL = 100;
+constexpr Millis PACKAGE_QUERY_WAIT = 30000;
 constexpr Millis MENU_WAIT = 5000;
 // A popup takes the keyboard a moment after it is mapped.
 constexpr Millis MENU_SETTLES = 400;
@@ -104,18 +103,12 @@ bool WatcherHasHost(const std::string& address)
     return registered;
 }
 
-std::string PackageVersion(const std::string& package)
+std::string PackageVersion(const std::string& package, HostSystem system)
 {
-    const std::string command = "dpkg-query -W -f='${Version}' " + package + " 2>/dev/null";
-    FILE* pipe = popen(command.c_str(), "r");
-    if (pipe == nullptr)
-        return "";
-    std::array<char, 128> buffer{};
-    std::string version;
-    while (fgets(buffer.data(), static_cast<int>(buffer.size()), pipe) != nullptr)
-        version += buffer.data();
-    pclose(pipe);
-    return version;
+    const Finished asked =
+        RunToEnd(OnSystem(system, {"dpkg-query", "-W", "-f=${Version}", package}), EnvironmentWith({}),
+                                     PACKAGE_QUERY_WAIT);
+    return asked.ended && asked.code == 0 ? asked.out : "";
 }
 
 X11HostDriver::~X11HostDriver()
@@ -125,15 +118,19 @@ X11HostDriver::~X11HostDriver()
 
 std::string X11HostDriver::Version()
 {
-    const std::string version = PackageVersion(Package());
+    const std::string version = PackageVersion(Package(), system);
     return version.empty() ? "not installed" : version;
 }
 
 std::string X11HostDriver::Start(Millis timeout)
 {
-    if (PackageVersion(Package()).empty())
-        return Name() + " is not installed (Debian package " + Package() + "; scripts/setup.sh test installs it)";
-    std::string error;
+    std::string error = system == HostSystem::Debian13 ? Debian13Fault() : "";
+    if (!error.empty())
+        return error;
+    if (PackageVersion(Package(), system).empty())
+        return Name() + " is not installed (Debian package " + Package() +
+               (system == HostSystem::Debian13 ? " in the Debian 13 root; scripts/debian13-root.sh's list names it)"
+                                               : "; scripts/setup.sh test installs it)");
     if (!session.Start(&error))
         return error;
     if (!input.Open(session.Display()))
@@ -142,7 +139,9 @@ std::string X11HostDriver::Start(Millis timeout)
     if (screen == nullptr)
         return "cannot open " + session.Display();
     // The game as a player installs it: the host may tie the game's windows to its entry.
-    error = InstallMenuEntry(session.DataHome());
+    // Inside the root the .deb installed it.
+    if (system == HostSystem::Machine)
+        error = InstallMenuEntry(session.DataHome());
     if (!error.empty())
         return error;
     error = Launch();
@@ -187,7 +186,7 @@ std::string X11HostDriver::StartProgram(const std::vector<std::string>& argv,
                                         const std::vector<std::string>& changes)
 {
     auto program = std::make_unique<ChildProcess>();
-    if (!program->Start(argv, session.ProgramEnvironment(changes)))
+    if (!program->Start(OnSystem(system, argv), session.ProgramEnvironment(changes)))
         return "cannot start " + argv[0];
     programs.push_back(std::move(program));
     programNames.push_back(argv[0]);

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/hosts/debian13_root.h"
 #include "tests/hosts/host_driver.h"
 #include "tests/desktop/desktop_session.h"
 #include "tests/desktop/x_desktop.h"
@@ -14,8 +15,11 @@ struct _XDisplay;
 
 class X11HostDriver : public HostDriver {
 public:
+    // A host of `system`: its programs run there, the Xvfb, bus and folders on this machine.
+    explicit X11HostDriver(HostSystem programsOn = HostSystem::Machine) : system(programsOn) {}
     ~X11HostDriver() override;
 
+    HostSystem System() const override { return system; }
     std::string Version() override;
     std::string Start(Millis timeout) override;
     void Stop() override;
@@ -58,6 +62,7 @@ protected:
     std::string TitleBarShowsAppIcon(Millis timeout);
 
 private:
+    const HostSystem system;
     DesktopSession session;
     XDesktop input;
     _XDisplay* screen = nullptr;
@@ -71,11 +76,14 @@ private:
 // Whether the session bus at `address` has a StatusNotifierWatcher that says a host is
 // registered with it.
 bool WatcherHasHost(const std::string& address);
-// The version of an installed Debian package, "" when it is not installed.
-std::string PackageVersion(const std::string& package);
+// The version of a Debian package installed on `system`, "" when it is not installed.
+std::string PackageVersion(const std::string& package, HostSystem system = HostSystem::Machine);
 
 // The X11 hosts (x11_hosts.cpp).
 std::unique_ptr<HostDriver> MakeLxqtPanel();
 std::unique_ptr<HostDriver> MakeMatePanel();
 std::unique_ptr<HostDriver> MakeXfcePanel();
 std::unique_ptr<HostDriver> MakePlasmaX11();
+std::unique_ptr<HostDriver> MakeDebian13Xfce();
+std::unique_ptr<HostDriver> MakeDebian13Lxqt();
+std::unique_ptr<HostDriver> MakeDebian13Cinnamon();

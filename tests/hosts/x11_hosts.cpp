@@ -25,7 +25,8 @@ const std::vector<std::string> QT_ON_X = {"QT_QPA_PLATFORM=xcb", "QT_ACCESSIBILI
 // window manager.
 class LxqtPanel : public X11HostDriver {
 public:
-    std::string Name() const override { return "lxqt-panel"; }
+    LxqtPanel(const char* rowName, HostSystem programsOn) : X11HostDriver(programsOn), name(rowName) {}
+    std::string Name() const override { return name; }
     ScreenRect TrayArea() const override { return BottomStrip(); }
 
 protected:
@@ -42,6 +43,9 @@ protected:
         environment.push_back("XDG_CURRENT_DESKTOP=LXQt");
         return StartProgram({"lxqt-panel"}, environment);
     }
+
+private:
+    const char* name;
 };
 
 // GTK panels: the system's data folders for their schemas, GSettings in memory.
@@ -132,7 +136,8 @@ constexpr char XFCE_PANEL_XML[] = R"(<?xml version="1.0" encoding="UTF-8"?>
 
 class XfcePanel : public X11HostDriver {
 public:
-    std::string Name() const override { return "xfce4-panel"; }
+    XfcePanel(const char* rowName, HostSystem programsOn) : X11HostDriver(programsOn), name(rowName) {}
+    std::string Name() const override { return name; }
     ScreenRect TrayArea() const override { return BottomStrip(); }
 
 protected:
@@ -148,6 +153,45 @@ protected:
         // the first-start dialog instead.
         SleepMs(500);
         return StartProgram({"xfce4-panel", "--disable-wm-check"}, GTK_ON_X);
+    }
+
+private:
+    const char* name;
+};
+
+// ---- Cinnamon ----
+// The whole shell (its window manager, panel and applets) on the session's display, with
+// one bottom panel of one applet in its middle: the status applet, whose icons
+// xapp-sn-watcher (which the shell starts) makes of status notifier items, at 24 px as the
+// default panel's right end, where the applet sits by default, has them. The layout is read
+// from GSettings' key file, since the default panel holds a clock that changes each minute.
+constexpr char CINNAMON_LAYOUT[] = R"([org/cinnamon]
+panels-enabled=['1:0:bottom']
+enabled-applets=['panel1:center:0:xapp-status@cinnamon.org:1']
+panel-zone-icon-sizes='[{"panelId": 1, "left": 0, "center": 24, "right": 24}]'
+)";
+
+const std::vector<std::string> CINNAMON_ON_X = {"XDG_DATA_DIRS=/usr/local/share:/usr/share", "GDK_BACKEND=x11",
+                                                "GSETTINGS_BACKEND=keyfile", "XDG_CURRENT_DESKTOP=X-Cinnamon"};
+
+class CinnamonPanel : public X11HostDriver {
+public:
+    explicit CinnamonPanel(HostSystem programsOn) : X11HostDriver(programsOn) {}
+    std::string Name() const override { return "debian13-cinnamon"; }
+    ScreenRect TrayArea() const override { return BottomStrip(); }
+    std::string PlaceholderBeforeItem() const override
+    {
+        return "xapp-sn-watcher 2.8.8 makes each item's icon named \" \" before it reads the item's "
+               "properties, and the applet draws the theme's image-missing for it until the image comes";
+    }
+
+protected:
+    std::string Package() const override { return "cinnamon"; }
+    std::string Launch() override
+    {
+        if (!WriteConfigFile("glib-2.0/settings/keyfile", CINNAMON_LAYOUT))
+            return "cannot write the panel's layout";
+        return StartProgram({"cinnamon"}, CINNAMON_ON_X);
     }
 };
 
@@ -253,12 +297,27 @@ std::unique_ptr<HostDriver> MakeMatePanel()
 
 std::unique_ptr<HostDriver> MakeXfcePanel()
 {
-    return std::make_unique<XfcePanel>();
+    return std::make_unique<XfcePanel>("xfce4-panel", HostSystem::Machine);
 }
 
 std::unique_ptr<HostDriver> MakeLxqtPanel()
 {
-    return std::make_unique<LxqtPanel>();
+    return std::make_unique<LxqtPanel>("lxqt-panel", HostSystem::Machine);
+}
+
+std::unique_ptr<HostDriver> MakeDebian13Xfce()
+{
+    return std::make_unique<XfcePanel>("debian13-xfce4-panel", HostSystem::Debian13);
+}
+
+std::unique_ptr<HostDriver> MakeDebian13Lxqt()
+{
+    return std::make_unique<LxqtPanel>("debian13-lxqt-panel", HostSystem::Debian13);
+}
+
+std::unique_ptr<HostDriver> MakeDebian13Cinnamon()
+{
+    return std::make_unique<CinnamonPanel>(HostSystem::Debian13);
 }
 
 std::unique_ptr<HostDriver> MakePlasmaX11()

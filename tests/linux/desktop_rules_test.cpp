@@ -4,6 +4,7 @@
 
 #include <set>
 #include <string>
+#include <vector>
 
 #include <X11/keysym.h>
 
@@ -131,6 +132,46 @@ TEST(DesktopRules, EveryHostsWheelMovesTheSameWay)
                      (c.orientation != nullptr ? c.orientation : "(none)"));
         EXPECT_EQ(HostScrollColumns(c.host, c.delta, c.orientation), c.columns);
     }
+}
+
+// The first Scroll of a program the table does not name tells its name once; hosts in the
+// table, callers the bus could not name and programs told already tell nothing, and no more
+// than a few programs are ever told. The calls run in order, on one record of what was told.
+TEST(DesktopRules, AnUnknownHostsWheelIsNamedOnceAtItsFirstScroll)
+{
+    struct NoticeCase {
+        const char* program;
+        bool told;
+    };
+    const NoticeCase calls[] = {
+        {"xapp-sn-watcher", false}, {"plasmashell", false}, {nullptr, false}, {"", false},
+        {"my-panel", true},         {"my-panel", false},    {"plasmashell", false},
+        // A prefix of a known program, or one with a known one as its prefix, is another.
+        {"gnome-shell-calendar-server", true}, {"waybar2", true}, {"my-panel", false},
+        {"fourth-panel", true},     {"fifth-panel", false}, {"sixth-panel", false},
+    };
+    std::vector<std::string> told;
+    for (const NoticeCase& c : calls) {
+        SCOPED_TRACE(c.program != nullptr ? c.program : "(none)");
+        const std::string notice = UnknownHostNotice(c.program, &told);
+        EXPECT_EQ(!notice.empty(), c.told) << notice;
+        if (c.told) {
+            EXPECT_NE(notice.find(std::string("'") + c.program + "'"), std::string::npos) << notice;
+        }
+    }
+    EXPECT_EQ(told.size(), UNKNOWN_HOSTS_TOLD);
+    EXPECT_EQ(UnknownHostNotice("wrapper-2.0", &told), "");
+}
+
+// A program's name is the caller's to choose: the line shows no byte a terminal would take
+// as a control sequence, nor a line break.
+TEST(DesktopRules, AnUnknownHostsNameIsShownInPrintableCharactersOnly)
+{
+    std::vector<std::string> told;
+    const std::string notice = UnknownHostNotice("pa\x1b[2Jnel\nnext\xc3\xa9", &told);
+    EXPECT_NE(notice.find("'pa?[2Jnel?next?" "?'"), std::string::npos) << notice;
+    for (char c : notice)
+        EXPECT_TRUE(c >= ' ' && c <= '~') << static_cast<int>(c);
 }
 
 // Every host in the table says where it was measured, and no program is there twice.
@@ -337,6 +378,7 @@ TEST(DesktopRules, AHostThatTakesTheLargestGetsNoneBeyondItsSize)
     const OfferCase cases[] = {
         {"wrapper-2.0", 16, true},   {"wrapper-2.0", 22, true},   {"wrapper-2.0", 24, false},
         {"wrapper-2.0", 64, false},  {"lxqt-panel", 64, true},    {"plasmashell", 24, true},
+        {"xapp-sn-watcher", 24, true}, {"xapp-sn-watcher", 32, false},
         {"", 64, true},              {nullptr, 64, true},
         // The program's file name as a whole: no prefix of it counts.
         {"wrapper-2.0-x", 64, true},

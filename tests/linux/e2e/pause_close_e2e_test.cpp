@@ -2,6 +2,7 @@
 // through the item's own D-Bus methods and menu, as on Wayland.
 #include <X11/keysym.h>
 
+#include <filesystem>
 #include <fstream>
 #include <set>
 
@@ -233,6 +234,24 @@ TEST_F(Steering, ScrollMovesOneColumnPerNotchInBothOrientations)
         reading = host.Latest();
         EXPECT_TRUE(IsFlatBar(reading, c.anchor)) << Describe(reading);
     }
+}
+
+// The test's own panel is a program no row of the wheel table names: its first Scroll
+// names it on standard error, once, however often and in whichever orientation it scrolls.
+TEST_F(Steering, AnUnknownHostsFirstScrollNamesItOnce)
+{
+    const std::string program = std::filesystem::read_symlink("/proc/self/exe").filename().string();
+    const std::string named = "the wheel of '" + program + "'";
+    IconReading reading = LaunchAndWaitForFirstPicture();
+    EXPECT_EQ(game.CountLines(named), 0u) << "named before any Scroll";
+    EXPECT_EQ(Scroll(120, "Vertical"), "");
+    EXPECT_NE(game.WaitForLine(named, AT_ONCE), "") << "the first Scroll named no program";
+    EXPECT_EQ(Scroll(-1, "horizontal"), "");
+    EXPECT_EQ(Scroll(-1, "vertical"), "");
+    // Left, right, right: the piece one column right of its spawn place, so all three were heard.
+    EXPECT_TRUE(WaitForFlatBar(6, AT_ONCE, &reading)) << Describe(reading);
+    EXPECT_EQ(game.CountLines(named), 1u);
+    EXPECT_EQ(game.CountLines("the wheel of"), 1u);
 }
 
 TEST_F(Steering, SecondaryActivateTurnsClockwise)
