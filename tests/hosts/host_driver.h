@@ -48,6 +48,9 @@ public:
     virtual std::string BusAddress() const = 0;
     // The environment the game gets on this host's desktop (display, bus, folders).
     virtual Environment GameEnvironment() const = 0;
+    // The game as this host plays it: the build under test, or the package installed
+    // where the host's programs are.
+    virtual std::vector<std::string> GameCommand() const { return {QUADRUNE_PROGRAM}; }
     // The part of the screen where the host draws items: the icon is looked for there.
     virtual ScreenRect TrayArea() const = 0;
 

@@ -29,6 +29,8 @@ const HostRow HOSTS[] = {
     {"plasma-x11", MakePlasmaX11, ITEM_HOST},
     {"waybar", MakeWaybarOnSway, ITEM_HOST},
     {"gnome-shell", MakeGnomeShell, ITEM_HOST},
+    {"debian13-plasma-x11", MakeDebian13PlasmaX11, ITEM_HOST},
+    {"debian13-plasma-wayland", MakeDebian13PlasmaWayland, ITEM_HOST},
     {"trayer", MakeTrayer, XEMBED_ICON},
     {"i3bar", MakeI3bar, XEMBED_ICON},
     {"polybar", MakePolybar, XEMBED_ICON},

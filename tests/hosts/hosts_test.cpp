@@ -5,7 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <fstream>
 #include <iostream>
+#include <iterator>
 #include <memory>
 #include <set>
 #include <string>
@@ -158,7 +161,7 @@ protected:
             host = running.driver.get();
             before = running.emptyTray;
         }
-        ASSERT_TRUE(game.Start({QUADRUNE_PROGRAM}, host->GameEnvironment())) << "cannot start the game";
+        ASSERT_TRUE(game.Start(host->GameCommand(), host->GameEnvironment())) << "cannot start the game";
     }
 
     // Every distinct screen from the first on which the tray shows something new up to the
@@ -251,6 +254,53 @@ protected:
     }
 };
 
+// The parent of process `pid`, 0 when it is gone.
+pid_t ParentOf(pid_t pid)
+{
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    // pid (name) state ppid: the name may hold spaces and parentheses.
+    const size_t close = text.rfind(')');
+    int parent = 0;
+    if (close == std::string::npos || std::sscanf(text.c_str() + close + 1, " %*c %d", &parent) != 1)
+        return 0;
+    return parent;
+}
+
+// Whether `pid` is `ancestor` or started, at any depth, by it.
+bool DescendsFrom(pid_t pid, pid_t ancestor)
+{
+    for (int depth = 0; pid > 1 && depth < 16; depth++, pid = ParentOf(pid))
+        if (pid == ancestor)
+            return true;
+    return false;
+}
+
+// The item's bus name, whose number is the game's process: the game itself, or a program
+// the host's command started it through (a root entered with bubblewrap); "" when none.
+std::string ItemBusName(GDBusConnection* connection, pid_t game)
+{
+    std::string item;
+    GVariant* names = g_dbus_connection_call_sync(connection, "org.freedesktop.DBus", "/org/freedesktop/DBus",
+                                                  "org.freedesktop.DBus", "ListNames", nullptr,
+                                                  G_VARIANT_TYPE("(as)"), G_DBUS_CALL_FLAGS_NONE, 5000, nullptr, nullptr);
+    if (names == nullptr)
+        return item;
+    GVariantIter* iter = nullptr;
+    const char* name = nullptr;
+    const std::string prefix = "org.kde.StatusNotifierItem-";
+    g_variant_get(names, "(as)", &iter);
+    while (item.empty() && g_variant_iter_loop(iter, "&s", &name)) {
+        int pid = 0;
+        if (std::string(name).rfind(prefix, 0) == 0 && std::sscanf(name + prefix.size(), "%d-", &pid) == 1 &&
+            DescendsFrom(pid, game))
+            item = name;
+    }
+    g_variant_iter_free(iter);
+    g_variant_unref(names);
+    return item;
+}
+
 // The item's menu entries' labels, read from its DBusMenu at the top level.
 std::vector<std::string> MenuLabels(const std::string& busAddress, pid_t game)
 {
@@ -262,9 +312,9 @@ std::vector<std::string> MenuLabels(const std::string& busAddress, pid_t game)
         nullptr, nullptr, nullptr);
     if (connection == nullptr)
         return labels;
-    const std::string item = "org.kde.StatusNotifierItem-" + std::to_string(game) + "-1";
+    const std::string item = ItemBusName(connection, game);
     const char* const noProperties[] = {nullptr};
-    GVariant* reply = g_dbus_connection_call_sync(
+    GVariant* reply = item.empty() ? nullptr : g_dbus_connection_call_sync(
         connection, item.c_str(), "/MenuBar", "com.canonical.dbusmenu", "GetLayout",
         g_variant_new("(ii^as)", 0, 1, noProperties), nullptr, G_DBUS_CALL_FLAGS_NONE, 5000, nullptr, nullptr);
     if (reply != nullptr) {

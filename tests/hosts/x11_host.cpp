@@ -13,7 +13,9 @@
 #include <fstream>
 #include <set>
 
+#include "tests/hosts/debian13_root.h"
 #include "tests/hosts/menu_entry.h"
+#include "tests/hosts/wayland_tools.h"
 
 namespace {
 
@@ -123,16 +125,29 @@ X11HostDriver::~X11HostDriver()
     Stop();
 }
 
+std::vector<std::string> X11HostDriver::Command(const std::vector<std::string>& argv) const
+{
+    return InDebian13() ? InDebian13Root(argv) : argv;
+}
+
+std::vector<std::string> X11HostDriver::GameCommand() const
+{
+    return InDebian13() ? InDebian13Root({"/usr/bin/quadrune"}) : HostDriver::GameCommand();
+}
+
 std::string X11HostDriver::Version()
 {
-    const std::string version = PackageVersion(Package());
-    return version.empty() ? "not installed" : version;
+    std::string version, error;
+    RunCommand(Command({"dpkg-query", "-W", "-f=${Version}", Package()}), EnvironmentWith({}), &version, &error);
+    return version.empty() || version.find("no packages") != std::string::npos ? "not installed" : version;
 }
 
 std::string X11HostDriver::Start(Millis timeout)
 {
-    if (PackageVersion(Package()).empty())
-        return Name() + " is not installed (Debian package " + Package() + "; scripts/setup.sh test installs it)";
+    if (Version() == "not installed")
+        return Name() + " is not installed (Debian package " + Package() + "; " +
+               (InDebian13() ? "the Debian 13 root lacks it: scripts/debian13-root.sh" : "scripts/setup.sh test installs it") +
+               ")";
     std::string error;
     if (!session.Start(&error))
         return error;
@@ -142,7 +157,8 @@ std::string X11HostDriver::Start(Millis timeout)
     if (screen == nullptr)
         return "cannot open " + session.Display();
     // The game as a player installs it: the host may tie the game's windows to its entry.
-    error = InstallMenuEntry(session.DataHome());
+    // Inside the Debian 13 root the package has put it in place.
+    error = InDebian13() ? "" : InstallMenuEntry(session.DataHome());
     if (!error.empty())
         return error;
     error = Launch();
@@ -166,6 +182,7 @@ bool X11HostDriver::Ready()
 
 void X11HostDriver::Stop()
 {
+    for (size_t i = 0; i < programs.size() && std::getenv("QUADRUNE_DEBUG_HOST"); i++) for (auto& l : programs[i]->Lines()) fprintf(stderr, "%s: %s\n", programNames[i].c_str(), l.c_str());
     for (auto it = programs.rbegin(); it != programs.rend(); ++it)
         (*it)->Stop();
     programs.clear();
@@ -187,7 +204,7 @@ std::string X11HostDriver::StartProgram(const std::vector<std::string>& argv,
                                         const std::vector<std::string>& changes)
 {
     auto program = std::make_unique<ChildProcess>();
-    if (!program->Start(argv, session.ProgramEnvironment(changes)))
+    if (!program->Start(Command(argv), session.ProgramEnvironment(changes)))
         return "cannot start " + argv[0];
     programs.push_back(std::move(program));
     programNames.push_back(argv[0]);

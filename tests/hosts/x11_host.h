@@ -27,12 +27,18 @@ public:
     void PointerAway() override;
     void NudgePointer(int x, int y) override;
     bool GameHearsPointer() const override { return true; }
+    std::vector<std::string> GameCommand() const override;
     std::string ChooseMenuEntry(int x, int y, int position) override;
     std::string AnswerCloseQuestion(Millis timeout) override;
 
 protected:
     // The Debian package whose version the host reports.
     virtual std::string Package() const = 0;
+    // Whether the host's programs, and the game with them, are Debian 13's, run inside the
+    // Debian 13 root (the game as the package installed it there); else this machine's.
+    virtual bool InDebian13() const { return false; }
+    // `argv` as it runs where the host's programs are.
+    std::vector<std::string> Command(const std::vector<std::string>& argv) const;
     // Starts the host's programs in the session (StartProgram); "" or why not.
     virtual std::string Launch() = 0;
     // Ready once the watcher says a host is registered; a host may ask for more.
@@ -79,3 +85,6 @@ std::unique_ptr<HostDriver> MakeLxqtPanel();
 std::unique_ptr<HostDriver> MakeMatePanel();
 std::unique_ptr<HostDriver> MakeXfcePanel();
 std::unique_ptr<HostDriver> MakePlasmaX11();
+// Debian 13's Plasma 6 inside the Debian 13 root, on X11 and on Wayland.
+std::unique_ptr<HostDriver> MakeDebian13PlasmaX11();
+std::unique_ptr<HostDriver> MakeDebian13PlasmaWayland();

@@ -1,8 +1,13 @@
 // The X11 panels of the hosts tests, each with the least configuration that shows a
 // status notifier tray at the bottom of the 1024 x 768 screen.
+#include <X11/keysym.h>
+
+#include <filesystem>
 #include <memory>
 #include <string>
 
+#include "tests/hosts/host_screen.h"
+#include "tests/hosts/wayland_tools.h"
 #include "tests/hosts/x11_host.h"
 #include "tests/desktop/desktop_session.h"
 
@@ -210,14 +215,26 @@ constexpr char PLASMA_GLOBALS[] = "[KDE]\nAnimationDurationFactor=0\n";
 // share with it, and the screen is read straight from the root window.
 constexpr char PLASMA_KWIN[] = "[Compositing]\nEnabled=false\n";
 
-const std::vector<std::string> PLASMA_ON_X = {"QT_QPA_PLATFORM=xcb", "QT_ACCESSIBILITY=0",
-                                              "XDG_DATA_DIRS=/usr/local/share:/usr/share",
-                                              "XDG_CURRENT_DESKTOP=KDE", "KDE_FULL_SESSION=true",
-                                              "KDE_SESSION_VERSION=5"};
+// What sets one Plasma apart from another in these tests: where it runs and whose windows.
+struct PlasmaRelease {
+    const char* name;
+    // Debian 13's Plasma 6 inside the Debian 13 root; else this machine's Plasma 5.
+    bool debian13;
+};
+
+// Plasma 6's daemons a session starts before the shell: plasmashell gives up at once
+// without the activity manager; the shortcuts daemon holds the global shortcuts. Started
+// here, since the test's bus would activate this machine's older ones.
+constexpr char KACTIVITYMANAGERD[] = "/usr/lib/x86_64-linux-gnu/libexec/kactivitymanagerd";
+constexpr char KGLOBALACCELD[] = "/usr/lib/x86_64-linux-gnu/libexec/kglobalacceld";
+
+// Plasma 6's Welcome Center opens over the desktop at a session's first start.
+constexpr char PLASMA6_KDED[] = "[Module-kded_plasma-welcome]\nautoload=false\n";
 
 class PlasmaX11 : public X11HostDriver {
 public:
-    std::string Name() const override { return "plasma-x11"; }
+    explicit PlasmaX11(PlasmaRelease of) : release(of) {}
+    std::string Name() const override { return release.name; }
     ScreenRect TrayArea() const override { return BottomStrip(); }
     // KWin draws each window's own icon in its title bar; a window without one gets a
     // generic X.
@@ -226,25 +243,166 @@ public:
 
 protected:
     std::string Package() const override { return "plasma-workspace"; }
+    bool InDebian13() const override { return release.debian13; }
     std::string Launch() override
     {
         if (!WriteConfigFile("plasma-org.kde.plasma.desktop-appletsrc", PLASMA_LAYOUT) ||
             !WriteConfigFile("plasmashellrc", PLASMA_PANEL_VIEW) || !WriteConfigFile("kwinrc", PLASMA_KWIN) ||
-            !WriteConfigFile("kdeglobals", PLASMA_GLOBALS))
+            !WriteConfigFile("kdeglobals", PLASMA_GLOBALS) ||
+            (release.debian13 && !WriteConfigFile("kded6rc", PLASMA6_KDED)))
             return "cannot write Plasma's configuration";
         // Started by the bus on first use, they need the display: without it they end at once.
-        std::string fault = AddBusServices({"/usr/share/dbus-1/services/org.kde.ActivityManager.service",
-                                            "/usr/share/dbus-1/services/org.kde.kglobalaccel.service"},
-                                           PLASMA_ON_X);
-        // kded5 before plasmashell: the shell's tray asks for the watcher kded5 holds.
-        for (const char* program : {"kwin_x11", "kded5", "plasmashell"})
+        // Plasma 6 starts them as programs of the session (Programs).
+        std::string fault =
+            release.debian13 ? ""
+                             : AddBusServices({"/usr/share/dbus-1/services/org.kde.ActivityManager.service",
+                                               "/usr/share/dbus-1/services/org.kde.kglobalaccel.service"},
+                                              SessionChanges());
+        // The watcher's daemon before plasmashell: the shell's tray asks for the watcher it holds.
+        for (const std::vector<std::string>& program : Programs())
             if (fault.empty())
-                fault = StartProgram({program}, PLASMA_ON_X);
+                fault = StartProgram(program, SessionChanges());
         return fault;
+    }
+
+    // What a Plasma session sets for its programs.
+    virtual std::vector<std::string> SessionChanges() const
+    {
+        std::vector<std::string> changes = {"QT_QPA_PLATFORM=xcb", "QT_ACCESSIBILITY=0",
+                                            "XDG_DATA_DIRS=/usr/local/share:/usr/share", "XDG_CURRENT_DESKTOP=KDE",
+                                            "KDE_FULL_SESSION=true"};
+        if (!release.debian13) {
+            changes.push_back("KDE_SESSION_VERSION=5");
+            return changes;
+        }
+        // The root has no OpenGL drivers: Qt Quick draws with the processor, else plasmashell
+        // draws nothing at all.
+        changes.insert(changes.end(), {"KDE_SESSION_VERSION=6", "QT_QUICK_BACKEND=software"});
+        return changes;
+    }
+    // The session's programs, in the order they start.
+    virtual std::vector<std::vector<std::string>> Programs()
+    {
+        if (!release.debian13)
+            return {{"kwin_x11"}, {"kded5"}, {"plasmashell"}};
+        return {{"kwin_x11"}, {KACTIVITYMANAGERD}, {KGLOBALACCELD}, {"kded6"}, {"plasmashell"}};
+    }
+
+private:
+    PlasmaRelease release;
+};
+
+} // namespace
+
+std::unique_ptr<HostDriver> MakePlasmaX11()
+{
+    return std::make_unique<PlasmaX11>(PlasmaRelease{"plasma-x11", false});
+}
+
+std::unique_ptr<HostDriver> MakeDebian13PlasmaX11()
+{
+    return std::make_unique<PlasmaX11>(PlasmaRelease{"debian13-plasma-x11", true});
+}
+
+namespace {
+
+// ---- KDE Plasma 6 on Wayland ----
+// KWin as a nested compositor: its X11 windowed backend draws the Wayland session into one
+// window on the Xvfb, whose screen is read as any X11 host's, and XTest input on the Xvfb
+// reaches it as a seat's. No program of the session, nor the game, gets the Xvfb's display.
+constexpr char KWIN_SOCKET[] = "wayland-quadrune-kwin";
+constexpr Millis COMPOSITOR_WAIT = 20000;
+constexpr Millis MENU_WAIT = 5000;
+constexpr Millis MENU_SETTLES = 400;
+constexpr Millis SCREEN_POLL = 50;
+
+class PlasmaWayland : public PlasmaX11 {
+public:
+    PlasmaWayland() : PlasmaX11(PlasmaRelease{"debian13-plasma-wayland", true}) {}
+
+    Environment GameEnvironment() const override { return Session().ProgramEnvironment(SessionChanges()); }
+    bool GameHearsPointer() const override { return false; }
+    void NudgePointer(int, int) override {}
+
+    // The menu is a popup of the session, drawn above the panel: it shows as a change there.
+    std::string ChooseMenuEntry(int x, int y, int position) override
+    {
+        ScreenImage before, now;
+        std::string fault = ReadScreen(&before);
+        if (!fault.empty())
+            return fault;
+        Click(HostButton::Right, x, y);
+        const ScreenRect aboveTray{0, 0, SCREEN_WIDTH, TrayArea().y};
+        const long long end = NowMs() + MENU_WAIT;
+        bool opened = false;
+        while (!opened && NowMs() < end) {
+            SleepMs(SCREEN_POLL);
+            fault = ReadScreen(&now);
+            if (!fault.empty())
+                return fault;
+            opened = AreaChanged(before, now, aboveTray);
+        }
+        if (!opened)
+            return Name() + " opened no menu for a right click on the icon";
+        SleepMs(MENU_SETTLES);
+        for (int i = 0; i <= position; i++)
+            Input().TapKey(XK_Down);
+        Input().TapKey(XK_Return);
+        return "";
+    }
+
+    std::string AnswerCloseQuestion(Millis timeout) override
+    {
+        (void)timeout;
+        return "not yet";
+    }
+
+protected:
+    std::vector<std::string> SessionChanges() const override
+    {
+        std::vector<std::string> changes = PlasmaX11::SessionChanges();
+        changes.insert(changes.end(), {"QT_QPA_PLATFORM=wayland", "XDG_SESSION_TYPE=wayland",
+                                       std::string("WAYLAND_DISPLAY=") + KWIN_SOCKET, "DISPLAY",
+                                       "GDK_BACKEND=wayland", "QT_QUICK_BACKEND=software",
+                                       "KWIN_WAYLAND_NO_PERMISSION_CHECKS=1"});
+        return changes;
+    }
+
+    std::vector<std::vector<std::string>> Programs() override
+    {
+        return {{KACTIVITYMANAGERD}, {KGLOBALACCELD}, {"kded6"}, {"plasmashell"}};
+    }
+
+    // The installed kwin_wayland carries a file capability the root's runner refuses; a
+    // copy (cp leaves the capability behind) runs.
+    std::string Launch() override
+    {
+        const std::string kwin = Session().Folder() + "/kwin_wayland";
+        std::string output, fault;
+        if (!RunCommand(Command({"cp", "/usr/bin/kwin_wayland", kwin}), EnvironmentWith({}), &output, &fault))
+            return fault;
+        fault = StartProgram({kwin, "--x11-display", Session().Display(), "--width", std::to_string(SCREEN_WIDTH),
+                              "--height", std::to_string(SCREEN_HEIGHT), "--socket", KWIN_SOCKET},
+                             SessionChanges());
+        if (!fault.empty())
+            return fault;
+        const std::string socket = Session().Folder() + "/runtime/" + KWIN_SOCKET;
+        const long long end = NowMs() + COMPOSITOR_WAIT;
+        while (!std::filesystem::exists(socket)) {
+            if (NowMs() > end || !ProgramsRunning(&fault))
+                return fault.empty() ? "kwin_wayland made no socket " + socket : fault;
+            SleepMs(SCREEN_POLL);
+        }
+        return PlasmaX11::Launch();
     }
 };
 
 } // namespace
+
+std::unique_ptr<HostDriver> MakeDebian13PlasmaWayland()
+{
+    return std::make_unique<PlasmaWayland>();
+}
 
 std::unique_ptr<HostDriver> MakeMatePanel()
 {
@@ -261,7 +419,3 @@ std::unique_ptr<HostDriver> MakeLxqtPanel()
     return std::make_unique<LxqtPanel>();
 }
 
-std::unique_ptr<HostDriver> MakePlasmaX11()
-{
-    return std::make_unique<PlasmaX11>();
-}
