@@ -182,7 +182,6 @@ bool X11HostDriver::Ready()
 
 void X11HostDriver::Stop()
 {
-    for (size_t i = 0; i < programs.size() && std::getenv("QUADRUNE_DEBUG_HOST"); i++) for (auto& l : programs[i]->Lines()) fprintf(stderr, "%s: %s\n", programNames[i].c_str(), l.c_str());
     for (auto it = programs.rbegin(); it != programs.rend(); ++it)
         (*it)->Stop();
     programs.clear();

@@ -2,11 +2,13 @@
 // status notifier tray at the bottom of the 1024 x 768 screen.
 #include <X11/keysym.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 #include <string>
 
 #include "tests/hosts/host_screen.h"
+#include "tests/hosts/menu_entry.h"
 #include "tests/hosts/wayland_tools.h"
 #include "tests/hosts/x11_host.h"
 #include "tests/desktop/desktop_session.h"
@@ -223,7 +225,7 @@ struct PlasmaRelease {
 };
 
 // Plasma 6's daemons a session starts before the shell: plasmashell gives up at once
-// without the activity manager; the shortcuts daemon holds the global shortcuts. Started
+// without the activity manager; the shortcuts daemon holds the global shortcuts on X11. Started
 // here, since the test's bus would activate this machine's older ones.
 constexpr char KACTIVITYMANAGERD[] = "/usr/lib/x86_64-linux-gnu/libexec/kactivitymanagerd";
 constexpr char KGLOBALACCELD[] = "/usr/lib/x86_64-linux-gnu/libexec/kglobalacceld";
@@ -315,6 +317,13 @@ constexpr Millis COMPOSITOR_WAIT = 20000;
 constexpr Millis MENU_WAIT = 5000;
 constexpr Millis MENU_SETTLES = 400;
 constexpr Millis SCREEN_POLL = 50;
+// Smaller than a laid-out question box (its text and a row of buttons); the menu ends where
+// the panel begins, the question well above it.
+constexpr int MIN_QUESTION_WIDTH = 200;
+constexpr int MIN_QUESTION_HEIGHT = 80;
+constexpr int MENU_GAP = 40;
+// The title bar with the shadow above it.
+constexpr int TITLE_BAR_SEARCH = 64;
 
 class PlasmaWayland : public PlasmaX11 {
 public:
@@ -327,23 +336,14 @@ public:
     // The menu is a popup of the session, drawn above the panel: it shows as a change there.
     std::string ChooseMenuEntry(int x, int y, int position) override
     {
-        ScreenImage before, now;
-        std::string fault = ReadScreen(&before);
+        std::string fault = ReadScreen(&beforeMenu);
         if (!fault.empty())
             return fault;
         Click(HostButton::Right, x, y);
-        const ScreenRect aboveTray{0, 0, SCREEN_WIDTH, TrayArea().y};
-        const long long end = NowMs() + MENU_WAIT;
-        bool opened = false;
-        while (!opened && NowMs() < end) {
-            SleepMs(SCREEN_POLL);
-            fault = ReadScreen(&now);
-            if (!fault.empty())
-                return fault;
-            opened = AreaChanged(before, now, aboveTray);
-        }
-        if (!opened)
-            return Name() + " opened no menu for a right click on the icon";
+        ScreenRect menu{};
+        fault = WaitForChange(MENU_WAIT, &menu);
+        if (!fault.empty())
+            return Name() + " opened no menu for a right click on the icon: " + fault;
         SleepMs(MENU_SETTLES);
         for (int i = 0; i <= position; i++)
             Input().TapKey(XK_Down);
@@ -351,10 +351,43 @@ public:
         return "";
     }
 
+    // The question takes the keyboard as it opens: Alt+Y, its Yes button's mnemonic.
     std::string AnswerCloseQuestion(Millis timeout) override
     {
-        (void)timeout;
-        return "not yet";
+        ScreenRect box{};
+        std::string fault = WaitForQuestion(timeout, &box);
+        if (!fault.empty())
+            return fault;
+        Input().PressKey(XK_Alt_L);
+        Input().TapKey(XK_y);
+        Input().ReleaseKey(XK_Alt_L);
+        const long long end = NowMs() + timeout;
+        ScreenImage now;
+        do {
+            SleepMs(SCREEN_POLL);
+            fault = ReadScreen(&now);
+            if (fault.empty() && !AreaChanged(beforeMenu, now, box))
+                return "";
+        } while (fault.empty() && NowMs() < end);
+        return fault.empty() ? "the close question stayed open after Alt+Y" : fault;
+    }
+
+    // KWin frames a Wayland window as an X11 one, the icon of the menu entry its app id names
+    // at the left of the title bar: the top of the box, whose frame KWin draws within its
+    // shadow.
+    std::string CloseQuestionShownAsGame(Millis timeout) override
+    {
+        ScreenRect box{};
+        std::string fault = WaitForQuestion(timeout, &box);
+        if (!fault.empty())
+            return fault;
+        const ScreenRect titleBar{box.x, box.y, box.width, std::min(box.height, TITLE_BAR_SEARCH)};
+        ScreenImage now;
+        fault = ReadScreen(&now);
+        if (fault.empty() && !ShowsAppIcon(now, titleBar, &fault) && fault.empty())
+            fault = "the top of the close question at (" + std::to_string(box.x) + ", " + std::to_string(box.y) +
+                    "), " + std::to_string(box.width) + " px wide, shows no app icon of the game";
+        return fault;
     }
 
 protected:
@@ -368,13 +401,52 @@ protected:
         return changes;
     }
 
+    // KWin holds the global shortcuts itself on Wayland.
     std::vector<std::vector<std::string>> Programs() override
     {
-        return {{KACTIVITYMANAGERD}, {KGLOBALACCELD}, {"kded6"}, {"plasmashell"}};
+        return {{KACTIVITYMANAGERD}, {"kded6"}, {"plasmashell"}};
     }
 
     // The installed kwin_wayland carries a file capability the root's runner refuses; a
     // copy (cp leaves the capability behind) runs.
+    // What differs from the screen before the menu opened, above the panel, once two
+    // readings agree; "" once something does within the wait.
+    std::string WaitForChange(Millis timeout, ScreenRect* changed)
+    {
+        const long long end = NowMs() + timeout;
+        ScreenImage last, now;
+        do {
+            SleepMs(SCREEN_POLL);
+            const std::string fault = ReadScreen(&now);
+            if (!fault.empty())
+                return fault;
+            std::copy(beforeMenu.pixels.begin() + TrayArea().y * now.width, beforeMenu.pixels.end(),
+                      now.pixels.begin() + TrayArea().y * now.width);
+            *changed = ChangedArea(beforeMenu, now);
+            if (changed->width > 0 && now.pixels == last.pixels)
+                return "";
+            last = now;
+        } while (NowMs() < end);
+        return "nothing new on the screen within " + std::to_string(timeout) + " ms";
+    }
+
+    // The close question's box with its frame and shadow: once the menu is gone, what the
+    // screen shows anew, no smaller than a laid-out question.
+    std::string WaitForQuestion(Millis timeout, ScreenRect* box)
+    {
+        const long long end = NowMs() + timeout;
+        do {
+            const std::string fault = WaitForChange(timeout, box);
+            if (!fault.empty())
+                return "no close question appeared: " + fault;
+            if (box->width >= MIN_QUESTION_WIDTH && box->height >= MIN_QUESTION_HEIGHT &&
+                box->y + box->height < TrayArea().y - MENU_GAP)
+                return "";
+        } while (NowMs() < end);
+        return "no close question appeared (what changed last: " + std::to_string(box->width) + " x " +
+               std::to_string(box->height) + " at (" + std::to_string(box->x) + ", " + std::to_string(box->y) + "))";
+    }
+
     std::string Launch() override
     {
         const std::string kwin = Session().Folder() + "/kwin_wayland";
@@ -395,6 +467,10 @@ protected:
         }
         return PlasmaX11::Launch();
     }
+
+private:
+    // The screen before the last menu opened.
+    ScreenImage beforeMenu;
 };
 
 } // namespace
