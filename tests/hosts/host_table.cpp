@@ -31,6 +31,7 @@ const HostRow HOSTS[] = {
     {"gnome-shell", MakeGnomeShell, ITEM_HOST},
     {"debian13-plasma-x11", MakeDebian13PlasmaX11, ITEM_HOST},
     {"debian13-plasma-wayland", MakeDebian13PlasmaWayland, ITEM_HOST},
+    {"debian13-gnome-shell", MakeDebian13GnomeShell, ITEM_HOST},
     {"trayer", MakeTrayer, XEMBED_ICON},
     {"i3bar", MakeI3bar, XEMBED_ICON},
     {"polybar", MakePolybar, XEMBED_ICON},
