@@ -409,44 +409,6 @@ protected:
 
     // The installed kwin_wayland carries a file capability the root's runner refuses; a
     // copy (cp leaves the capability behind) runs.
-    // What differs from the screen before the menu opened, above the panel, once two
-    // readings agree; "" once something does within the wait.
-    std::string WaitForChange(Millis timeout, ScreenRect* changed)
-    {
-        const long long end = NowMs() + timeout;
-        ScreenImage last, now;
-        do {
-            SleepMs(SCREEN_POLL);
-            const std::string fault = ReadScreen(&now);
-            if (!fault.empty())
-                return fault;
-            std::copy(beforeMenu.pixels.begin() + TrayArea().y * now.width, beforeMenu.pixels.end(),
-                      now.pixels.begin() + TrayArea().y * now.width);
-            *changed = ChangedArea(beforeMenu, now);
-            if (changed->width > 0 && now.pixels == last.pixels)
-                return "";
-            last = now;
-        } while (NowMs() < end);
-        return "nothing new on the screen within " + std::to_string(timeout) + " ms";
-    }
-
-    // The close question's box with its frame and shadow: once the menu is gone, what the
-    // screen shows anew, no smaller than a laid-out question.
-    std::string WaitForQuestion(Millis timeout, ScreenRect* box)
-    {
-        const long long end = NowMs() + timeout;
-        do {
-            const std::string fault = WaitForChange(timeout, box);
-            if (!fault.empty())
-                return "no close question appeared: " + fault;
-            if (box->width >= MIN_QUESTION_WIDTH && box->height >= MIN_QUESTION_HEIGHT &&
-                box->y + box->height < TrayArea().y - MENU_GAP)
-                return "";
-        } while (NowMs() < end);
-        return "no close question appeared (what changed last: " + std::to_string(box->width) + " x " +
-               std::to_string(box->height) + " at (" + std::to_string(box->x) + ", " + std::to_string(box->y) + "))";
-    }
-
     std::string Launch() override
     {
         const std::string kwin = Session().Folder() + "/kwin_wayland";
@@ -469,6 +431,46 @@ protected:
     }
 
 private:
+    // What differs from the screen before the menu opened, above the panel, once two
+    // readings agree; "" once something does within the wait.
+    std::string WaitForChange(Millis timeout, ScreenRect* changed)
+    {
+        const long long end = NowMs() + timeout;
+        ScreenImage last, now;
+        do {
+            SleepMs(SCREEN_POLL);
+            const std::string fault = ReadScreen(&now);
+            if (!fault.empty())
+                return fault;
+            if (now.pixels.size() != beforeMenu.pixels.size())
+                return "no screen from before the menu opened";
+            std::copy(beforeMenu.pixels.begin() + TrayArea().y * now.width, beforeMenu.pixels.end(),
+                      now.pixels.begin() + TrayArea().y * now.width);
+            *changed = ChangedArea(beforeMenu, now);
+            if (changed->width > 0 && now.pixels == last.pixels)
+                return "";
+            last = now;
+        } while (NowMs() < end);
+        return "nothing new on the screen within " + std::to_string(timeout) + " ms";
+    }
+
+    // The close question's box with its frame and shadow: once the menu is gone, what the
+    // screen shows anew, no smaller than a laid-out question.
+    std::string WaitForQuestion(Millis timeout, ScreenRect* box)
+    {
+        const long long end = NowMs() + timeout;
+        do {
+            const std::string fault = WaitForChange(static_cast<Millis>(std::max(end - NowMs(), 1LL)), box);
+            if (!fault.empty())
+                return "no close question appeared: " + fault;
+            if (box->width >= MIN_QUESTION_WIDTH && box->height >= MIN_QUESTION_HEIGHT &&
+                box->y + box->height < TrayArea().y - MENU_GAP)
+                return "";
+        } while (NowMs() < end);
+        return "no close question appeared (what changed last: " + std::to_string(box->width) + " x " +
+               std::to_string(box->height) + " at (" + std::to_string(box->x) + ", " + std::to_string(box->y) + "))";
+    }
+
     // The screen before the last menu opened.
     ScreenImage beforeMenu;
 };
