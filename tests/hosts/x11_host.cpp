@@ -7,7 +7,6 @@
 #include <gio/gio.h>
 
 #include <algorithm>
-#include <array>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -106,20 +105,6 @@ bool WatcherHasHost(const std::string& address)
     return registered;
 }
 
-std::string PackageVersion(const std::string& package)
-{
-    const std::string command = "dpkg-query -W -f='${Version}' " + package + " 2>/dev/null";
-    FILE* pipe = popen(command.c_str(), "r");
-    if (pipe == nullptr)
-        return "";
-    std::array<char, 128> buffer{};
-    std::string version;
-    while (fgets(buffer.data(), static_cast<int>(buffer.size()), pipe) != nullptr)
-        version += buffer.data();
-    pclose(pipe);
-    return version;
-}
-
 X11HostDriver::~X11HostDriver()
 {
     Stop();
@@ -138,8 +123,9 @@ std::vector<std::string> X11HostDriver::GameCommand() const
 std::string X11HostDriver::Version()
 {
     std::string version, error;
-    RunCommand(Command({"dpkg-query", "-W", "-f=${Version}", Package()}), EnvironmentWith({}), &version, &error);
-    return version.empty() || version.find("no packages") != std::string::npos ? "not installed" : version;
+    const bool known =
+        RunCommand(Command({"dpkg-query", "-W", "-f=${Version}", Package()}), EnvironmentWith({}), &version, &error);
+    return known && !version.empty() ? version : "not installed";
 }
 
 std::string X11HostDriver::Start(Millis timeout)

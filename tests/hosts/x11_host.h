@@ -77,8 +77,6 @@ private:
 // Whether the session bus at `address` has a StatusNotifierWatcher that says a host is
 // registered with it.
 bool WatcherHasHost(const std::string& address);
-// The version of an installed Debian package, "" when it is not installed.
-std::string PackageVersion(const std::string& package);
 
 // The X11 hosts (x11_hosts.cpp).
 std::unique_ptr<HostDriver> MakeLxqtPanel();
