@@ -53,6 +53,7 @@ struct GtkCalls {
     decltype(&gtk_window_set_default_icon_name) setDefaultIconName;
     decltype(&gtk_window_set_startup_id) setStartupId;
     decltype(&gdk_window_get_display) windowDisplay;
+    decltype(&gtk_settings_get_default) settingsDefault;
 #ifdef GDK_WINDOWING_X11
     decltype(&gdk_x11_window_get_type) x11WindowType;
     decltype(&gdk_x11_get_server_time) serverTime;
@@ -111,6 +112,7 @@ bool LoadGtk()
                 &gtk.setWaylandActivationToken) &&
 #endif
         Resolve(library, "gtk_window_set_default_icon_name", &gtk.setDefaultIconName) &&
+        Resolve(library, "gtk_settings_get_default", &gtk.settingsDefault) &&
         Resolve(library, "gtk_widget_destroy", &gtk.destroy);
     // Without a display GTK cannot start; the game then goes on without boxes, as before.
     if (!resolved || gtk.initCheck(nullptr, nullptr) == FALSE)
@@ -119,6 +121,11 @@ bool LoadGtk()
     // do not match a window to its menu entry draw the window's own icon in its title bar
     // and task switcher (KWin on X11 shows a generic one otherwise).
     gtk.setDefaultIconName(APP_ICON_NAME);
+    // GTK on Wayland gives message boxes a title bar of their own (drawn in the box, with no
+    // icon) unless told otherwise; without it a desktop that draws title bars (KWin) frames
+    // the box as on X11, with the icon of the menu entry its app id names. Where the desktop
+    // draws none (GNOME), GTK still draws its plain one.
+    g_object_set(gtk.settingsDefault(), "gtk-dialogs-use-header", FALSE, nullptr);
     // GDK puts its own handler in place as it opens the display.
     WatchDisplayLoss();
     return true;

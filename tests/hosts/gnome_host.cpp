@@ -1,6 +1,6 @@
-// GNOME Shell 43 with the AppIndicator extension, headless on a virtual monitor. A three-line
-// extension of the test's own opens the shell's Eval and Screenshot to the test; input goes
-// through a Clutter virtual pointer made with Eval.
+// GNOME Shell with the AppIndicator extension, headless on a virtual monitor: this machine's
+// GNOME 43 and Debian 13's GNOME 48. A small extension of the test's own opens the shell's
+// Eval and Screenshot to the test; input goes through a Clutter virtual pointer made with Eval.
 #include "tests/hosts/gnome_host.h"
 
 #include <algorithm>
@@ -10,6 +10,7 @@
 #include <fstream>
 #include <iostream>
 
+#include "tests/hosts/debian13_root.h"
 #include "tests/hosts/menu_entry.h"
 #include "tests/hosts/wayland_tools.h"
 
@@ -26,21 +27,62 @@ constexpr char WAYLAND_NAME[] = "wayland-quadrune-test";
 // The panel's indicator of the item: the extension names it after the item's bus name; one
 // of a game that has ended may linger unmapped.
 constexpr char INDICATOR[] =
-    "const indicator = Object.entries(imports.ui.main.panel.statusArea)"
+    "const indicator = Object.entries(Main.panel.statusArea)"
     ".filter(([k, a]) => k.startsWith('appindicator-') && a.mapped).map(([, a]) => a).pop();";
+
+// The test's extension: unsafe mode, which opens Eval and Screenshot, and the shell's modules
+// the test's scripts use put on globalThis, since Eval has no imports of its own from GNOME 45
+// on. GNOME 43 takes a script with init(); GNOME 48 an ES module.
+constexpr char EXTENSION_43[] = R"(function init() {
+    return {
+        enable() {
+            global.context.unsafe_mode = true;
+            Object.assign(globalThis, {Main: imports.ui.main, Clutter: imports.gi.Clutter,
+                                       GLib: imports.gi.GLib, Shell: imports.gi.Shell});
+        },
+        disable() {},
+    };
+}
+)";
+
+constexpr char EXTENSION_48[] = R"(import {Extension} from 'resource:///org/gnome/shell/extensions/extension.js';
+import * as Main from 'resource:///org/gnome/shell/ui/main.js';
+import Clutter from 'gi://Clutter';
+import GLib from 'gi://GLib';
+import Shell from 'gi://Shell';
+
+export default class extends Extension {
+    enable() {
+        global.context.unsafe_mode = true;
+        Object.assign(globalThis, {Main, Clutter, GLib, Shell});
+    }
+
+    disable() {}
+}
+)";
+
+// What sets one GNOME apart from another in these tests.
+struct GnomeRelease {
+    const char* name;
+    // Debian 13's GNOME 48 inside the Debian 13 root; else this machine's GNOME 43.
+    bool debian13;
+};
 
 class GnomeShell : public HostDriver {
 public:
+    explicit GnomeShell(GnomeRelease of) : release(of) {}
     ~GnomeShell() override { Stop(); }
 
-    std::string Name() const override { return "gnome-shell"; }
+    std::string Name() const override { return release.name; }
+
+    HostSystem System() const override { return release.debian13 ? HostSystem::Debian13 : HostSystem::Machine; }
 
     std::string Version() override
     {
         std::string program, extension, error;
-        RunCommand({"gnome-shell", "--version"}, EnvironmentWith({}), &program, &error);
-        RunCommand({"dpkg-query", "-W", "-f=${Version}", "gnome-shell-extension-appindicator"}, EnvironmentWith({}),
-                   &extension, &error);
+        RunCommand(Command({"gnome-shell", "--version"}), EnvironmentWith({}), &program, &error);
+        RunCommand(Command({"dpkg-query", "-W", "-f=${Version}", "gnome-shell-extension-appindicator"}),
+                   EnvironmentWith({}), &extension, &error);
         program.erase(std::remove(program.begin(), program.end(), '\n'), program.end());
         return program + " with the AppIndicator extension " + extension;
     }
@@ -48,6 +90,8 @@ public:
     std::string Start(Millis timeout) override
     {
         std::string failure;
+        if (release.debian13 && !(failure = Debian13Fault()).empty())
+            return failure;
         std::string* error = &failure;
         folder = MakeScratchFolder("gnome");
         if (folder.empty())
@@ -59,14 +103,13 @@ public:
         std::filesystem::permissions(folder + "/run", std::filesystem::perms::owner_all, ignored);
         std::ofstream(extension + "/metadata.json")
             << "{\"uuid\": \"" << TEST_EXTENSION << "\", \"name\": \"Quadrune test\", "
-            << "\"description\": \"Opens Eval and Screenshot to the tests\", \"shell-version\": [\"43\"]}\n";
-        std::ofstream(extension + "/extension.js")
-            << "function init() {\n"
-               "    return {enable() { global.context.unsafe_mode = true; }, disable() {}};\n"
-               "}\n";
+            << "\"description\": \"Opens Eval and Screenshot to the tests\", \"shell-version\": [\""
+            << (release.debian13 ? "48" : "43") << "\"]}\n";
+        std::ofstream(extension + "/extension.js") << (release.debian13 ? EXTENSION_48 : EXTENSION_43);
 
         // The game as a player installs it: the shell ties the game's windows to its entry.
-        failure = InstallMenuEntry(folder + "/data");
+        // Inside the Debian 13 root the package has put it in place.
+        failure = release.debian13 ? "" : InstallMenuEntry(folder + "/data");
         if (!failure.empty())
             return failure;
         environment = EnvironmentWith(
@@ -86,13 +129,13 @@ public:
         const std::string extensions = std::string("['") + APP_INDICATOR + "', '" + TEST_EXTENSION + "']";
         // The extension draws items at 94% opacity unless hovered (icon-opacity 240): at full
         // opacity the screen holds the game's own colours.
-        if (!RunCommand({"gsettings", "set", "org.gnome.shell", "enabled-extensions", extensions}, environment, &output,
-                        error) ||
-            !RunCommand({"gsettings", "set", "org.gnome.shell.extensions.appindicator", "icon-opacity", "255"},
+        if (!RunCommand(Command({"gsettings", "set", "org.gnome.shell", "enabled-extensions", extensions}), environment,
+                        &output, error) ||
+            !RunCommand(Command({"gsettings", "set", "org.gnome.shell.extensions.appindicator", "icon-opacity", "255"}),
                         environment, &output, error))
             return failure;
-        if (!shell.Start({"gnome-shell", "--headless", "--virtual-monitor", "1024x768", "--wayland", "--no-x11",
-                          std::string("--wayland-display=") + WAYLAND_NAME},
+        if (!shell.Start(Command({"gnome-shell", "--headless", "--virtual-monitor", "1024x768", "--wayland", "--no-x11",
+                                  std::string("--wayland-display=") + WAYLAND_NAME}),
                          environment))
             return "cannot start gnome-shell (scripts/setup.sh test installs it)";
         return WaitForShell(NowMs() + timeout, error) ? "" : failure;
@@ -140,9 +183,9 @@ public:
     {
         static const char* const DIRECTIONS[] = {"UP", "DOWN", "LEFT", "RIGHT"};
         MoveTo(x, y);
-        Run(std::string("const C = imports.gi.Clutter; global.quadruneTestPointer.notify_discrete_scroll("
-                        "imports.gi.GLib.get_monotonic_time(), C.ScrollDirection.") +
-            DIRECTIONS[static_cast<int>(turn)] + ", C.ScrollSource.WHEEL); 'scrolled'");
+        Run(std::string("global.quadruneTestPointer.notify_discrete_scroll(GLib.get_monotonic_time(), "
+                        "Clutter.ScrollDirection.") +
+            DIRECTIONS[static_cast<int>(turn)] + ", Clutter.ScrollSource.WHEEL); 'scrolled'");
         PointerAway();
     }
 
@@ -197,7 +240,7 @@ public:
         std::string answer, error;
         bool clicked = false;
         while (NowMs() < deadline) {
-            if (!Eval("const o = imports.ui.main.overview; if (o.visible) o.hide(); "
+            if (!Eval("const o = Main.overview; if (o.visible) o.hide(); "
                       "const w = global.get_window_actors().map(a => a.meta_window).find(w => "
                       "w.get_title() === 'Confirm'); if (!w) { 'gone' } else if (o.visible || "
                       "o.animationInProgress) { 'none' } else { const r = w.get_frame_rect(); "
@@ -230,7 +273,7 @@ public:
         std::string answer, error;
         do {
             if (!Eval("const w = global.get_window_actors().map(a => a.meta_window).find(w => "
-                      "w.get_title() === 'Confirm'); const app = w ? imports.gi.Shell.WindowTracker."
+                      "w.get_title() === 'Confirm'); const app = w ? Shell.WindowTracker."
                       "get_default().get_window_app(w) : null; app ? app.get_id() + ' ' + app.get_name() : "
                       "(w ? 'no application' : 'no window')",
                       &answer, &error))
@@ -243,9 +286,12 @@ public:
     }
 
 private:
+    // `argv` as it runs where the shell is.
+    std::vector<std::string> Command(const std::vector<std::string>& argv) const { return OnSystem(System(), argv); }
+
     void MoveTo(int x, int y)
     {
-        Run("global.quadruneTestPointer.notify_absolute_motion(imports.gi.GLib.get_monotonic_time(), " +
+        Run("global.quadruneTestPointer.notify_absolute_motion(GLib.get_monotonic_time(), " +
             std::to_string(x) + ", " + std::to_string(y) + "); 'moved'");
     }
 
@@ -253,8 +299,8 @@ private:
     void Press(HostButton button, int count)
     {
         const std::string number = std::to_string(static_cast<int>(button) == 0 ? 1 : static_cast<int>(button) == 1 ? 2 : 3);
-        std::string script = "const C = imports.gi.Clutter; const p = global.quadruneTestPointer; "
-                             "const now = () => imports.gi.GLib.get_monotonic_time();";
+        std::string script = "const C = Clutter; const p = global.quadruneTestPointer; "
+                             "const now = () => GLib.get_monotonic_time();";
         for (int i = 0; i < count; i++)
             script += " p.notify_button(now(), " + number + ", C.ButtonState.PRESSED); p.notify_button(now(), " +
                       number + ", C.ButtonState.RELEASED);";
@@ -312,16 +358,16 @@ private:
                 break;
             // Up, and the extension hosting items on the watcher it owns.
             std::string output;
-            if (Eval("imports.ui.main.layoutManager._startingUp ? 'starting' : 'up'", &answer, &ignored) &&
+            if (Eval("Main.layoutManager._startingUp ? 'starting' : 'up'", &answer, &ignored) &&
                 answer == "up" &&
                 RunCommand({"gdbus", "call", "--session", "-d", "org.kde.StatusNotifierWatcher", "-o",
                             "/StatusNotifierWatcher", "-m", "org.freedesktop.DBus.Properties.Get",
                             "org.kde.StatusNotifierWatcher", "IsStatusNotifierHostRegistered"},
                            environment, &output, &ignored) &&
                 output.find("true") != std::string::npos)
-                return Eval("imports.ui.main.overview.hide(); const C = imports.gi.Clutter; "
-                            "global.quadruneTestPointer = C.get_default_backend().get_default_seat()"
-                            ".create_virtual_device(C.InputDeviceType.POINTER_DEVICE); 'ready'",
+                return Eval("Main.overview.hide(); global.quadruneTestPointer = Clutter.get_default_backend()"
+                            ".get_default_seat().create_virtual_device(Clutter.InputDeviceType.POINTER_DEVICE); "
+                            "'ready'",
                             nullptr, error);
             SleepMs(250);
         }
@@ -332,6 +378,7 @@ private:
         return false;
     }
 
+    GnomeRelease release;
     std::string folder;
     Environment environment;
     ChildProcess systemBus, bus, shell;
@@ -341,5 +388,10 @@ private:
 
 std::unique_ptr<HostDriver> MakeGnomeShell()
 {
-    return std::make_unique<GnomeShell>();
+    return std::make_unique<GnomeShell>(GnomeRelease{"gnome-shell", false});
+}
+
+std::unique_ptr<HostDriver> MakeDebian13GnomeShell()
+{
+    return std::make_unique<GnomeShell>(GnomeRelease{"debian13-gnome-shell", true});
 }

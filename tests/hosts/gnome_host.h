@@ -1,4 +1,4 @@
-// GNOME Shell with the AppIndicator extension, headless: a Wayland host of the hosts tests.
+// GNOME Shell with the AppIndicator extension, headless: Wayland hosts of the hosts tests.
 #pragma once
 
 #include <memory>
@@ -6,3 +6,5 @@
 #include "tests/hosts/host_driver.h"
 
 std::unique_ptr<HostDriver> MakeGnomeShell();
+// Debian 13's GNOME 48 inside the Debian 13 root.
+std::unique_ptr<HostDriver> MakeDebian13GnomeShell();

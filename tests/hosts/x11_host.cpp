@@ -11,7 +11,9 @@
 #include <fstream>
 #include <set>
 
+#include "tests/hosts/debian13_root.h"
 #include "tests/hosts/menu_entry.h"
+#include "tests/hosts/wayland_tools.h"
 
 namespace {
 

@@ -37,6 +37,8 @@ public:
 protected:
     // The Debian package whose version the host reports.
     virtual std::string Package() const = 0;
+    // `argv` as it runs where the host's programs are.
+    std::vector<std::string> Command(const std::vector<std::string>& argv) const { return OnSystem(system, argv); }
     // Starts the host's programs in the session (StartProgram); "" or why not.
     virtual std::string Launch() = 0;
     // Ready once the watcher says a host is registered; a host may ask for more.
@@ -87,3 +89,6 @@ std::unique_ptr<HostDriver> MakePlasmaX11();
 std::unique_ptr<HostDriver> MakeDebian13Xfce();
 std::unique_ptr<HostDriver> MakeDebian13Lxqt();
 std::unique_ptr<HostDriver> MakeDebian13Cinnamon();
+// Debian 13's Plasma 6 inside the Debian 13 root, on X11 and on Wayland.
+std::unique_ptr<HostDriver> MakeDebian13PlasmaX11();
+std::unique_ptr<HostDriver> MakeDebian13PlasmaWayland();

@@ -1,8 +1,15 @@
 // The X11 panels of the hosts tests, each with the least configuration that shows a
 // status notifier tray at the bottom of the 1024 x 768 screen.
+#include <X11/keysym.h>
+
+#include <algorithm>
+#include <filesystem>
 #include <memory>
 #include <string>
 
+#include "tests/hosts/host_screen.h"
+#include "tests/hosts/menu_entry.h"
+#include "tests/hosts/wayland_tools.h"
 #include "tests/hosts/x11_host.h"
 #include "tests/desktop/desktop_session.h"
 
@@ -254,14 +261,29 @@ constexpr char PLASMA_GLOBALS[] = "[KDE]\nAnimationDurationFactor=0\n";
 // share with it, and the screen is read straight from the root window.
 constexpr char PLASMA_KWIN[] = "[Compositing]\nEnabled=false\n";
 
-const std::vector<std::string> PLASMA_ON_X = {"QT_QPA_PLATFORM=xcb", "QT_ACCESSIBILITY=0",
-                                              "XDG_DATA_DIRS=/usr/local/share:/usr/share",
-                                              "XDG_CURRENT_DESKTOP=KDE", "KDE_FULL_SESSION=true",
-                                              "KDE_SESSION_VERSION=5"};
+// What sets one Plasma apart from another in these tests: where it runs and whose windows.
+struct PlasmaRelease {
+    const char* name;
+    // Debian 13's Plasma 6 inside the Debian 13 root; else this machine's Plasma 5.
+    bool debian13;
+};
+
+// Plasma 6's daemons a session starts before the shell: plasmashell gives up at once
+// without the activity manager; the shortcuts daemon holds the global shortcuts on X11. Started
+// here, since the test's bus would activate this machine's older ones.
+constexpr char KACTIVITYMANAGERD[] = "/usr/lib/x86_64-linux-gnu/libexec/kactivitymanagerd";
+constexpr char KGLOBALACCELD[] = "/usr/lib/x86_64-linux-gnu/libexec/kglobalacceld";
+
+// Plasma 6's Welcome Center opens over the desktop at a session's first start.
+constexpr char PLASMA6_KDED[] = "[Module-kded_plasma-welcome]\nautoload=false\n";
 
 class PlasmaX11 : public X11HostDriver {
 public:
-    std::string Name() const override { return "plasma-x11"; }
+    explicit PlasmaX11(PlasmaRelease of)
+        : X11HostDriver(of.debian13 ? HostSystem::Debian13 : HostSystem::Machine), release(of)
+    {
+    }
+    std::string Name() const override { return release.name; }
     ScreenRect TrayArea() const override { return BottomStrip(); }
     // KWin draws each window's own icon in its title bar; a window without one gets a
     // generic X.
@@ -274,21 +296,237 @@ protected:
     {
         if (!WriteConfigFile("plasma-org.kde.plasma.desktop-appletsrc", PLASMA_LAYOUT) ||
             !WriteConfigFile("plasmashellrc", PLASMA_PANEL_VIEW) || !WriteConfigFile("kwinrc", PLASMA_KWIN) ||
-            !WriteConfigFile("kdeglobals", PLASMA_GLOBALS))
+            !WriteConfigFile("kdeglobals", PLASMA_GLOBALS) ||
+            (release.debian13 && !WriteConfigFile("kded6rc", PLASMA6_KDED)))
             return "cannot write Plasma's configuration";
         // Started by the bus on first use, they need the display: without it they end at once.
-        std::string fault = AddBusServices({"/usr/share/dbus-1/services/org.kde.ActivityManager.service",
-                                            "/usr/share/dbus-1/services/org.kde.kglobalaccel.service"},
-                                           PLASMA_ON_X);
-        // kded5 before plasmashell: the shell's tray asks for the watcher kded5 holds.
-        for (const char* program : {"kwin_x11", "kded5", "plasmashell"})
+        // Plasma 6 starts them as programs of the session (Programs).
+        std::string fault =
+            release.debian13 ? ""
+                             : AddBusServices({"/usr/share/dbus-1/services/org.kde.ActivityManager.service",
+                                               "/usr/share/dbus-1/services/org.kde.kglobalaccel.service"},
+                                              SessionChanges());
+        // The watcher's daemon before plasmashell: the shell's tray asks for the watcher it holds.
+        for (const std::vector<std::string>& program : Programs())
             if (fault.empty())
-                fault = StartProgram({program}, PLASMA_ON_X);
+                fault = StartProgram(program, SessionChanges());
         return fault;
     }
+
+    // What a Plasma session sets for its programs.
+    virtual std::vector<std::string> SessionChanges() const
+    {
+        std::vector<std::string> changes = {"QT_QPA_PLATFORM=xcb", "QT_ACCESSIBILITY=0",
+                                            "XDG_DATA_DIRS=/usr/local/share:/usr/share", "XDG_CURRENT_DESKTOP=KDE",
+                                            "KDE_FULL_SESSION=true"};
+        if (!release.debian13) {
+            changes.push_back("KDE_SESSION_VERSION=5");
+            return changes;
+        }
+        // The root has no OpenGL drivers: Qt Quick draws with the processor, else plasmashell
+        // draws nothing at all.
+        changes.insert(changes.end(), {"KDE_SESSION_VERSION=6", "QT_QUICK_BACKEND=software"});
+        return changes;
+    }
+    // The session's programs, in the order they start.
+    virtual std::vector<std::vector<std::string>> Programs()
+    {
+        if (!release.debian13)
+            return {{"kwin_x11"}, {"kded5"}, {"plasmashell"}};
+        return {{"kwin_x11"}, {KACTIVITYMANAGERD}, {KGLOBALACCELD}, {"kded6"}, {"plasmashell"}};
+    }
+
+private:
+    PlasmaRelease release;
 };
 
 } // namespace
+
+std::unique_ptr<HostDriver> MakePlasmaX11()
+{
+    return std::make_unique<PlasmaX11>(PlasmaRelease{"plasma-x11", false});
+}
+
+std::unique_ptr<HostDriver> MakeDebian13PlasmaX11()
+{
+    return std::make_unique<PlasmaX11>(PlasmaRelease{"debian13-plasma-x11", true});
+}
+
+namespace {
+
+// ---- KDE Plasma 6 on Wayland ----
+// KWin as a nested compositor: its X11 windowed backend draws the Wayland session into one
+// window on the Xvfb, whose screen is read as any X11 host's, and XTest input on the Xvfb
+// reaches it as a seat's. No program of the session, nor the game, gets the Xvfb's display.
+constexpr char KWIN_SOCKET[] = "wayland-quadrune-kwin";
+constexpr Millis COMPOSITOR_WAIT = 20000;
+constexpr Millis MENU_WAIT = 5000;
+constexpr Millis MENU_SETTLES = 400;
+constexpr Millis SCREEN_POLL = 50;
+// Smaller than a laid-out question box (its text and a row of buttons); the menu ends where
+// the panel begins, the question well above it.
+constexpr int MIN_QUESTION_WIDTH = 200;
+constexpr int MIN_QUESTION_HEIGHT = 80;
+constexpr int MENU_GAP = 40;
+// The title bar with the shadow above it.
+constexpr int TITLE_BAR_SEARCH = 64;
+
+class PlasmaWayland : public PlasmaX11 {
+public:
+    PlasmaWayland() : PlasmaX11(PlasmaRelease{"debian13-plasma-wayland", true}) {}
+
+    Environment GameEnvironment() const override { return Session().ProgramEnvironment(SessionChanges()); }
+    bool GameHearsPointer() const override { return false; }
+    void NudgePointer(int, int) override {}
+
+    // The menu is a popup of the session, drawn above the panel: it shows as a change there.
+    std::string ChooseMenuEntry(int x, int y, int position) override
+    {
+        std::string fault = ReadScreen(&beforeMenu);
+        if (!fault.empty())
+            return fault;
+        Click(HostButton::Right, x, y);
+        ScreenRect menu{};
+        fault = WaitForChange(MENU_WAIT, &menu);
+        if (!fault.empty())
+            return Name() + " opened no menu for a right click on the icon: " + fault;
+        SleepMs(MENU_SETTLES);
+        for (int i = 0; i <= position; i++)
+            Input().TapKey(XK_Down);
+        Input().TapKey(XK_Return);
+        return "";
+    }
+
+    // The question takes the keyboard as it opens: Alt+Y, its Yes button's mnemonic.
+    std::string AnswerCloseQuestion(Millis timeout) override
+    {
+        ScreenRect box{};
+        std::string fault = WaitForQuestion(timeout, &box);
+        if (!fault.empty())
+            return fault;
+        Input().PressKey(XK_Alt_L);
+        Input().TapKey(XK_y);
+        Input().ReleaseKey(XK_Alt_L);
+        const long long end = NowMs() + timeout;
+        ScreenImage now;
+        do {
+            SleepMs(SCREEN_POLL);
+            fault = ReadScreen(&now);
+            if (fault.empty() && !AreaChanged(beforeMenu, now, box))
+                return "";
+        } while (fault.empty() && NowMs() < end);
+        return fault.empty() ? "the close question stayed open after Alt+Y" : fault;
+    }
+
+    // KWin frames a Wayland window as an X11 one, the icon of the menu entry its app id names
+    // at the left of the title bar: the top of the box, whose frame KWin draws within its
+    // shadow.
+    std::string CloseQuestionShownAsGame(Millis timeout) override
+    {
+        ScreenRect box{};
+        std::string fault = WaitForQuestion(timeout, &box);
+        if (!fault.empty())
+            return fault;
+        const ScreenRect titleBar{box.x, box.y, box.width, std::min(box.height, TITLE_BAR_SEARCH)};
+        ScreenImage now;
+        fault = ReadScreen(&now);
+        if (fault.empty() && !ShowsAppIcon(now, titleBar, &fault) && fault.empty())
+            fault = "the top of the close question at (" + std::to_string(box.x) + ", " + std::to_string(box.y) +
+                    "), " + std::to_string(box.width) + " px wide, shows no app icon of the game";
+        return fault;
+    }
+
+protected:
+    std::vector<std::string> SessionChanges() const override
+    {
+        std::vector<std::string> changes = PlasmaX11::SessionChanges();
+        changes.insert(changes.end(), {"QT_QPA_PLATFORM=wayland", "XDG_SESSION_TYPE=wayland",
+                                       std::string("WAYLAND_DISPLAY=") + KWIN_SOCKET, "DISPLAY",
+                                       "GDK_BACKEND=wayland", "QT_QUICK_BACKEND=software",
+                                       "KWIN_WAYLAND_NO_PERMISSION_CHECKS=1"});
+        return changes;
+    }
+
+    // KWin holds the global shortcuts itself on Wayland.
+    std::vector<std::vector<std::string>> Programs() override
+    {
+        return {{KACTIVITYMANAGERD}, {"kded6"}, {"plasmashell"}};
+    }
+
+    // The installed kwin_wayland carries a file capability the root's runner refuses; a
+    // copy (cp leaves the capability behind) runs.
+    std::string Launch() override
+    {
+        const std::string kwin = Session().Folder() + "/kwin_wayland";
+        std::string output, fault;
+        if (!RunCommand(Command({"cp", "/usr/bin/kwin_wayland", kwin}), EnvironmentWith({}), &output, &fault))
+            return fault;
+        fault = StartProgram({kwin, "--x11-display", Session().Display(), "--width", std::to_string(SCREEN_WIDTH),
+                              "--height", std::to_string(SCREEN_HEIGHT), "--socket", KWIN_SOCKET},
+                             SessionChanges());
+        if (!fault.empty())
+            return fault;
+        const std::string socket = Session().Folder() + "/runtime/" + KWIN_SOCKET;
+        const long long end = NowMs() + COMPOSITOR_WAIT;
+        while (!std::filesystem::exists(socket)) {
+            if (NowMs() > end || !ProgramsRunning(&fault))
+                return fault.empty() ? "kwin_wayland made no socket " + socket : fault;
+            SleepMs(SCREEN_POLL);
+        }
+        return PlasmaX11::Launch();
+    }
+
+private:
+    // What differs from the screen before the menu opened, above the panel, once two
+    // readings agree; "" once something does within the wait.
+    std::string WaitForChange(Millis timeout, ScreenRect* changed)
+    {
+        const long long end = NowMs() + timeout;
+        ScreenImage last, now;
+        do {
+            SleepMs(SCREEN_POLL);
+            const std::string fault = ReadScreen(&now);
+            if (!fault.empty())
+                return fault;
+            if (now.pixels.size() != beforeMenu.pixels.size())
+                return "no screen from before the menu opened";
+            std::copy(beforeMenu.pixels.begin() + TrayArea().y * now.width, beforeMenu.pixels.end(),
+                      now.pixels.begin() + TrayArea().y * now.width);
+            *changed = ChangedArea(beforeMenu, now);
+            if (changed->width > 0 && now.pixels == last.pixels)
+                return "";
+            last = now;
+        } while (NowMs() < end);
+        return "nothing new on the screen within " + std::to_string(timeout) + " ms";
+    }
+
+    // The close question's box with its frame and shadow: once the menu is gone, what the
+    // screen shows anew, no smaller than a laid-out question.
+    std::string WaitForQuestion(Millis timeout, ScreenRect* box)
+    {
+        const long long end = NowMs() + timeout;
+        do {
+            const std::string fault = WaitForChange(static_cast<Millis>(std::max(end - NowMs(), 1LL)), box);
+            if (!fault.empty())
+                return "no close question appeared: " + fault;
+            if (box->width >= MIN_QUESTION_WIDTH && box->height >= MIN_QUESTION_HEIGHT &&
+                box->y + box->height < TrayArea().y - MENU_GAP)
+                return "";
+        } while (NowMs() < end);
+        return "no close question appeared (what changed last: " + std::to_string(box->width) + " x " +
+               std::to_string(box->height) + " at (" + std::to_string(box->x) + ", " + std::to_string(box->y) + "))";
+    }
+
+    // The screen before the last menu opened.
+    ScreenImage beforeMenu;
+};
+
+} // namespace
+
+std::unique_ptr<HostDriver> MakeDebian13PlasmaWayland()
+{
+    return std::make_unique<PlasmaWayland>();
+}
 
 std::unique_ptr<HostDriver> MakeMatePanel()
 {
@@ -320,7 +558,3 @@ std::unique_ptr<HostDriver> MakeDebian13Cinnamon()
     return std::make_unique<CinnamonPanel>(HostSystem::Debian13);
 }
 
-std::unique_ptr<HostDriver> MakePlasmaX11()
-{
-    return std::make_unique<PlasmaX11>();
-}
