@@ -498,20 +498,46 @@ TEST_F(Installer, StartupOptionPutsAShortcutStartedInTheInstallFolderInTheUsersS
     EXPECT_EQ(FilesIn(InstallFolder()), InstalledNames()) << "in " << InstallFolder();
 }
 
-// Off unless asked for, and setup run again without the option turns it off.
-TEST_F(Installer, WithoutTheStartupOptionThereIsNoStartupShortcut)
+TEST_F(Installer, WithoutTheStartupOptionAFirstInstallMakesNoStartupShortcut)
 {
     Install();
     ASSERT_FALSE(HasFatalFailure());
     EXPECT_TRUE(Exists(ShortcutPath()));
     EXPECT_FALSE(Exists(StartupShortcutPath())) << "made without being asked for";
+}
 
-    Install(" /STARTUP");
-    ASSERT_FALSE(HasFatalFailure());
-    ASSERT_TRUE(Exists(StartupShortcutPath()));
-    Install();
-    ASSERT_FALSE(HasFatalFailure());
-    EXPECT_FALSE(Exists(StartupShortcutPath())) << "setup again without the option kept it";
+struct SetupRun {
+    const char* options;
+    bool startup;
+};
+
+// Updaters run setup /S over the installed game: the player's choice stays as it was, and
+// only the options change it.
+TEST_F(Installer, SetupAgainKeepsTheStartupChoiceUnlessAnOptionChangesIt)
+{
+    const SetupRun runs[] = {
+        {" /STARTUP", true},
+        {"", true},
+        {" /NOSTARTUP", false},
+        {"", false},
+        {" /STARTUP", true},
+        {" /STARTUP /NOSTARTUP", false},
+    };
+    std::string history = "setup";
+    for (const SetupRun& run : runs) {
+        history += std::string(" /S") + run.options + ";";
+        SCOPED_TRACE(history);
+        Install(run.options);
+        ASSERT_FALSE(HasFatalFailure());
+        ASSERT_EQ(Exists(StartupShortcutPath()), run.startup);
+        if (!run.startup)
+            continue;
+        std::string target;
+        std::string folder;
+        ASSERT_TRUE(ReadShortcut(StartupShortcutPath(), &target, &folder));
+        EXPECT_EQ(Lower(target), Lower(Installed("quadrune.exe")));
+        EXPECT_EQ(Lower(folder), Lower(InstallFolder()));
+    }
 }
 
 TEST_F(Installer, UninstallRemovesTheStartupShortcut)
