@@ -85,6 +85,8 @@ bool AutostartEnabled();
 // Writes the entry when nothing is at its name and removes it when it is a file; anything
 // else there (a link, a folder) is told to the player and left alone, as is any failure.
 void ToggleAutostart();
+// At start: an entry the game wrote whose program is gone is written again for this one.
+void MendAutostart();
 
 // ---- the X display (x_display.cpp) ----
 // A lost X connection (the server ended) is told on standard error and ends the program
