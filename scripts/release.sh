@@ -2,8 +2,9 @@
 # The release command: builds the game for Windows from scratch (preset release: stripped
 # Release build in build/release), checks the shipped binaries and the zip, and puts the release
 # artifacts into dist/ of the checkout: the portable zip, the per-user installer and their
-# SHA-256 sums, which it prints. It also builds the Linux program (preset linux-release) and
-# its .deb, checked as the test suite checks it, into the same dist/ and sums.
+# SHA-256 sums, which it prints. It also builds the Linux program (preset linux-release), its
+# .deb and its portable tarball, checked as the test suite checks them, into the same dist/
+# and sums.
 # Works from any folder.
 #
 #   scripts/release.sh [--no-setup]
@@ -89,16 +90,19 @@ cmake --build --preset linux-release -j "$(nproc)" || die "build failed (cmake -
 check "$repo/tests/linux/package/check_deb.sh" "$LINUX_BUILD"
 deb=$(echo "$LINUX_BUILD"/package-check/first/quadrune_"$version"_*.deb)
 [ -f "$deb" ] || die "no .deb of $version in $LINUX_BUILD/package-check/first"
+check "$repo/tests/linux/package/check_tarball.sh" "$LINUX_BUILD"
+tarball=$LINUX_BUILD/tarball-check/first/quadrune-$version-linux-x86_64.tar.gz
+[ -f "$tarball" ] || die "no $(basename "$tarball") in $LINUX_BUILD/tarball-check/first"
 
 # ---- dist/ ----
 rm -rf -- "$DIST"
 mkdir -p "$DIST"
 cp -- "$zip" "$setup_exe" "$DIST/"
 (cd "$DIST" && sha256sum -- "$(basename "$zip")" "$(basename "$setup_exe")" >SHA256SUMS)
-cp -- "$deb" "$DIST/"
-(cd "$DIST" && sha256sum -- "$(basename "$deb")" >>SHA256SUMS)
+cp -- "$deb" "$tarball" "$DIST/"
+(cd "$DIST" && sha256sum -- "$(basename "$deb")" "$(basename "$tarball")" >>SHA256SUMS)
 
 say "Quadrune $version in $DIST, built at $(date -u -d "@$SOURCE_DATE_EPOCH" '+%Y-%m-%d %H:%M:%S UTC'):"
-(cd "$DIST" && stat -c '  %9s  %n' -- "$(basename "$zip")" "$(basename "$setup_exe")" "$(basename "$deb")" SHA256SUMS) >&2
+(cd "$DIST" && stat -c '  %9s  %n' -- *) >&2
 say "SHA256SUMS:"
 cat "$DIST/SHA256SUMS"
