@@ -3,7 +3,7 @@
 # Release build in build/release), checks the shipped binaries and the zip, and puts the release
 # artifacts into dist/ of the checkout: the portable zip, the per-user installer and their
 # SHA-256 sums, which it prints. It also builds the Linux program (preset linux-release), its
-# .deb and its portable tarball, checked as the test suite checks them, into the same dist/
+# .deb, its portable tarball and its RPM, checked as the test suite checks them, into the same dist/
 # and sums.
 # Works from any folder.
 #
@@ -93,14 +93,17 @@ deb=$(echo "$LINUX_BUILD"/package-check/first/quadrune_"$version"_*.deb)
 check "$repo/tests/linux/package/check_tarball.sh" "$LINUX_BUILD"
 tarball=$LINUX_BUILD/tarball-check/first/quadrune-$version-linux-x86_64.tar.gz
 [ -f "$tarball" ] || die "no $(basename "$tarball") in $LINUX_BUILD/tarball-check/first"
+check "$repo/tests/linux/package/check_rpm.sh" "$LINUX_BUILD"
+rpm=$LINUX_BUILD/rpm-check/first/quadrune-$version-1.x86_64.rpm
+[ -f "$rpm" ] || die "no $(basename "$rpm") in $LINUX_BUILD/rpm-check/first"
 
 # ---- dist/ ----
 rm -rf -- "$DIST"
 mkdir -p "$DIST"
 cp -- "$zip" "$setup_exe" "$DIST/"
 (cd "$DIST" && sha256sum -- "$(basename "$zip")" "$(basename "$setup_exe")" >SHA256SUMS)
-cp -- "$deb" "$tarball" "$DIST/"
-(cd "$DIST" && sha256sum -- "$(basename "$deb")" "$(basename "$tarball")" >>SHA256SUMS)
+cp -- "$deb" "$tarball" "$rpm" "$DIST/"
+(cd "$DIST" && sha256sum -- "$(basename "$deb")" "$(basename "$tarball")" "$(basename "$rpm")" >>SHA256SUMS)
 
 say "Quadrune $version in $DIST, built at $(date -u -d "@$SOURCE_DATE_EPOCH" '+%Y-%m-%d %H:%M:%S UTC'):"
 (cd "$DIST" && stat -c '  %9s  %n' -- *) >&2

@@ -41,6 +41,8 @@ TEST_PACKAGES=(
     shellcheck clang-format
     # checks of the Linux package
     desktop-file-utils appstream lintian dpkg-dev fakeroot
+    # the RPM (rpmbuild, rpmlint) and the Arch package (makepkg; bsdtar also unpacks the RPM)
+    rpm rpmlint makepkg libarchive-tools
     # real panels for the hosts tests (tests/hosts), each run headless: LXQt's panel, MATE's
     # panel with its notification area, XFCE's panel with xfconf for its settings
     lxqt-panel mate-panel xfce4-panel xfconf
