@@ -3,7 +3,7 @@
 # Release build in build/release), checks the shipped binaries and the zip, and puts the release
 # artifacts into dist/ of the checkout: the portable zip, the per-user installer and their
 # SHA-256 sums, which it prints. It also builds the Linux program (preset linux-release), its
-# .deb, its portable tarball and its RPM, checked as the test suite checks them, into the same dist/
+# .deb, its portable tarball, its RPM and its Arch PKGBUILD and package, checked as the test suite checks them, into the same dist/
 # and sums.
 # Works from any folder.
 #
@@ -96,14 +96,21 @@ tarball=$LINUX_BUILD/tarball-check/first/quadrune-$version-linux-x86_64.tar.gz
 check "$repo/tests/linux/package/check_rpm.sh" "$LINUX_BUILD"
 rpm=$LINUX_BUILD/rpm-check/first/quadrune-$version-1.x86_64.rpm
 [ -f "$rpm" ] || die "no $(basename "$rpm") in $LINUX_BUILD/rpm-check/first"
+# The PKGBUILD names the tarball by its hash, so it is made from the very file shipped.
+check "$repo/tests/linux/package/check_arch.sh" "$LINUX_BUILD" "$tarball"
+arch_package=$LINUX_BUILD/arch-check/first/quadrune-bin-$version-1-x86_64.pkg.tar.zst
+[ -f "$arch_package" ] || die "no $(basename "$arch_package") in $LINUX_BUILD/arch-check/first"
 
 # ---- dist/ ----
 rm -rf -- "$DIST"
 mkdir -p "$DIST"
 cp -- "$zip" "$setup_exe" "$DIST/"
 (cd "$DIST" && sha256sum -- "$(basename "$zip")" "$(basename "$setup_exe")" >SHA256SUMS)
-cp -- "$deb" "$tarball" "$rpm" "$DIST/"
-(cd "$DIST" && sha256sum -- "$(basename "$deb")" "$(basename "$tarball")" "$(basename "$rpm")" >>SHA256SUMS)
+linux_files=("$deb" "$tarball" "$rpm" "$arch_package" "$(dirname "$arch_package")/PKGBUILD")
+cp -- "${linux_files[@]}" "$DIST/"
+for file in "${linux_files[@]}"; do
+    (cd "$DIST" && sha256sum -- "$(basename "$file")" >>SHA256SUMS)
+done
 
 say "Quadrune $version in $DIST, built at $(date -u -d "@$SOURCE_DATE_EPOCH" '+%Y-%m-%d %H:%M:%S UTC'):"
 (cd "$DIST" && stat -c '  %9s  %n' -- *) >&2

@@ -41,8 +41,9 @@ TEST_PACKAGES=(
     shellcheck clang-format
     # checks of the Linux package
     desktop-file-utils appstream lintian dpkg-dev fakeroot
-    # the RPM (rpmbuild, rpmlint) and the Arch package (makepkg; bsdtar also unpacks the RPM)
-    rpm rpmlint makepkg libarchive-tools
+    # the RPM (rpmbuild, rpmlint) and the Arch package (makepkg, which asks pacman what is
+    # installed; bsdtar also unpacks the RPM)
+    rpm rpmlint makepkg pacman-package-manager libarchive-tools
     # real panels for the hosts tests (tests/hosts), each run headless: LXQt's panel, MATE's
     # panel with its notification area, XFCE's panel with xfconf for its settings
     lxqt-panel mate-panel xfce4-panel xfconf
