@@ -71,6 +71,8 @@ mkdir -p "$work/build"
 while IFS= read -r line; do
     line=${line//@VERSION@/$version}
     line=${line//@SHA256@/$sum}
+    line=${line//@RELEASES_URL@/$RELEASES_URL}
+    line=${line//@URL@/$PROJECT_URL}
     echo "${line//@DEPENDS@/${depends_text% }}"
 done <"$SOURCE_DIR/arch/PKGBUILD.in" >"$work/build/PKGBUILD"
 cp -- "$tarball" "$work/build/"

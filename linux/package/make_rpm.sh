@@ -64,6 +64,7 @@ while IFS= read -r line; do
     case $line in
     *@VERSION@*) echo "${line//@VERSION@/$version}" ;;
     *@PACKAGER@*) echo "${line//@PACKAGER@/$packager}" ;;
+    *@URL@*) echo "${line//@URL@/$PROJECT_URL}" ;;
     @CHANGELOG@) echo "$changelog" ;;
     *) echo "$line" ;;
     esac
