@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # The release command: builds the game for Windows from scratch (preset release: stripped
 # Release build in build/release), checks the shipped binaries and the zip, and puts the release
-# artifacts into dist/ of the checkout: the portable zip, the per-user installer and their
-# SHA-256 sums, which it prints. It also builds the Linux program (preset linux-release), its
-# .deb, its portable tarball, its RPM and its Arch PKGBUILD and package, checked as the test suite checks them, into the same dist/
+# artifacts into dist/ of the checkout: the portable zip, the per-user installer, their winget
+# (dist/winget/) and Scoop (dist/scoop/) manifests, and the SHA-256 sums, which it prints. It
+# also builds the Linux program (preset linux-release), its .deb, its portable tarball, its RPM,
+# and its Arch PKGBUILD and package, checked as the test suite checks them, into the same dist/
 # and sums.
 # Works from any folder.
 #
@@ -82,6 +83,8 @@ check "$repo/tests/windows/installer/check_pe.sh" "$objdump" "$BUILD/bin/quadrun
 check "$repo/tests/windows/installer/check_resources.sh" "$objdump" "$BUILD/bin/quadrune.exe" "$version"
 check python3 "$repo/tests/windows/installer/check_zip.py" "$zip" "$BUILD/bin/quadrune.exe" "$BUILD/bin/mh.dll" \
     "$repo/windows/installer/README.txt" "$repo/LICENSE"
+manifests=$BUILD/manifests
+check "$repo/tests/windows/installer/check_manifests.sh" "$version" "$setup_exe" "$zip" "$manifests"
 
 # ---- the Linux package: native Release build, packed by its install rules ----
 readonly LINUX_BUILD=$repo/build/linux-release
@@ -105,7 +108,8 @@ arch_package=$LINUX_BUILD/arch-check/first/quadrune-bin-$version-1-x86_64.pkg.ta
 rm -rf -- "$DIST"
 mkdir -p "$DIST"
 cp -- "$zip" "$setup_exe" "$DIST/"
-(cd "$DIST" && sha256sum -- "$(basename "$zip")" "$(basename "$setup_exe")" >SHA256SUMS)
+cp -R -- "$manifests/winget" "$manifests/scoop" "$DIST/"
+(cd "$DIST" && sha256sum -- "$(basename "$zip")" "$(basename "$setup_exe")" winget/* scoop/* >SHA256SUMS)
 linux_files=("$deb" "$tarball" "$rpm" "$arch_package" "$(dirname "$arch_package")/PKGBUILD")
 cp -- "${linux_files[@]}" "$DIST/"
 for file in "${linux_files[@]}"; do
@@ -113,6 +117,6 @@ for file in "${linux_files[@]}"; do
 done
 
 say "Quadrune $version in $DIST, built at $(date -u -d "@$SOURCE_DATE_EPOCH" '+%Y-%m-%d %H:%M:%S UTC'):"
-(cd "$DIST" && stat -c '  %9s  %n' -- *) >&2
+(cd "$DIST" && find . -type f -printf '%P\n' | LC_ALL=C sort | xargs stat -c '  %9s  %n') >&2
 say "SHA256SUMS:"
 cat "$DIST/SHA256SUMS"

@@ -44,6 +44,8 @@ TEST_PACKAGES=(
     # the RPM (rpmbuild, rpmlint) and the Arch package (makepkg, which asks pacman what is
     # installed; bsdtar also unpacks the RPM)
     rpm rpmlint makepkg pacman-package-manager libarchive-tools
+    # the winget and Scoop manifests: written and read as YAML, and linted
+    python3-yaml yamllint
     # real panels for the hosts tests (tests/hosts), each run headless: LXQt's panel, MATE's
     # panel with its notification area, XFCE's panel with xfconf for its settings
     lxqt-panel mate-panel xfce4-panel xfconf
