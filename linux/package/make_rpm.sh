@@ -5,8 +5,8 @@
 #
 #   make_rpm.sh BUILD_DIR OUTPUT_DIR
 #
-# Reproducible: file times are clamped to SOURCE_DATE_EPOCH (by default the last commit's
-# time), which is also the build time; the build host is a fixed name, and no build ids or
+# Reproducible: every file's time is SOURCE_DATE_EPOCH (by default the last commit's time),
+# which is also the build time; the build host is a fixed name, and no build ids or
 # debug package are made.
 set -euo pipefail
 
@@ -38,6 +38,8 @@ strip --remove-section=.comment --remove-section=.note -- "$stage/usr/bin/quadru
 find "$stage" -type d -exec chmod 0755 {} +
 find "$stage" -type f -exec chmod 0644 {} +
 chmod 0755 "$stage/usr/bin/quadrune"
+# rpmbuild only clamps later times to SOURCE_DATE_EPOCH; earlier ones (a checkout's) would stay.
+find "$stage" -exec touch --no-dereference --date="@$SOURCE_DATE_EPOCH" {} +
 
 # The changelog's entries, from the Debian changelog the .deb ships: one line of date, name
 # and version, then its items.

@@ -46,7 +46,7 @@ header=$(query --qf '%{NAME} %{VERSION} %{ARCH} %{BUILDHOST} %{BUILDTIME}')
 expected_header="quadrune $version x86_64 reproducible ${SOURCE_DATE_EPOCH:-$(git -C "$here" log -1 --format=%ct)}"
 if [ "$header" = "$expected_header" ]; then ok "$header"; else wrong "header '$header', not '$expected_header'"; fi
 
-# ---- files, modes, owners ----
+# ---- files, modes, owners, times ----
 files=$(query -l | LC_ALL=C sort)
 expected=$(printf '%s\n' "${FILES[@]}" | LC_ALL=C sort)
 if [ "$files" = "$expected" ]; then ok "the ${#FILES[@]} files"; else
@@ -56,6 +56,8 @@ modes=$(query --qf '[%{FILEMODES:perms} %{FILEUSERNAME}:%{FILEGROUPNAME} %{FILEN
          ($3 != "/usr/bin/quadrune" && $1 != "-rw-r--r--")')
 if [ -z "$modes" ]; then ok "owners root, the program 0755, other files 0644"; else
     wrong "modes or owners:"; echo "$modes"; fi
+times=$(query --qf '[%{FILEMTIMES} %{FILENAMES}\n]' | awk -v epoch="${expected_header##* }" '$1 != epoch')
+if [ -z "$times" ]; then ok "every file dated ${expected_header##* }"; else wrong "files of other times:"; echo "$times"; fi
 
 # ---- Requires ----
 requires=$(query -R)
