@@ -48,8 +48,10 @@ arch_package() {
 
 sum=$(sha256sum -- "$tarball" | cut -d ' ' -f 1)
 # makepkg writes its folders' paths into the package, so they are the same for the same tarball.
+# Two builds of one tarball at once take turns: the lock is on /tmp itself, so that no lock
+# file is left behind.
 work=/tmp/quadrune-bin-$sum
-exec 9>"$work.lock"
+exec 9</tmp
 flock 9
 rm -rf -- "$work"
 mkdir -p "$work/program"
