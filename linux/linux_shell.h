@@ -92,6 +92,8 @@ bool AutostartEnabled();
 // Writes the entry when nothing is at its name and removes it when it is a file; anything
 // else there (a link, a folder) is told to the player and left alone, as is any failure.
 void ToggleAutostart();
+// At start: an entry the game wrote whose program is gone is written again for this one.
+void MendAutostart();
 
 // ---- away from the desk (session_events.cpp) ----
 // Pauses the game as the Pause key does when the screen locks or the machine is about to

@@ -276,6 +276,7 @@ int main(int argc, char** argv)
         return code;
     }
     AttachBusContext();
+    MendAutostart();
     OpenXDisplay();
     if (!StartIconAndMenu(connection)) {
         CloseXDisplay();

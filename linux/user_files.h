@@ -22,9 +22,19 @@ std::string ScoreFolder(const char* xdgDataHome, const char* home);
 // as unset. The game's entry there is named AUTOSTART_ENTRY.
 constexpr char AUTOSTART_ENTRY[] = "io.github.quadrune.Quadrune.desktop";
 std::string AutostartFolder(const char* xdgConfigHome, const char* home);
-// The entry's whole text: the program by its name on PATH, with the menu entry's name and
-// icon.
-std::string AutostartEntryText();
+// The name the program is found by on PATH; an entry's Exec of this name alone starts it so.
+constexpr char PROGRAM_NAME[] = "quadrune";
+// The entry's whole text: `exec` as its Exec value, with the menu entry's name and icon.
+std::string AutostartEntryText(const std::string& exec);
+// The Exec value that starts `program`, a UTF-8 absolute path: PROGRAM_NAME when `onPath`
+// (PATH finds this very file), else the path, with %% for each % and in double quotes, \, ",
+// ` and $ escaped, when it holds a character that desktop entries reserve. "" when a control
+// character keeps it from being written there.
+std::string AutostartExec(const std::string& program, bool onPath);
+// The program that `text` starts, when it is an entry exactly as the game writes it:
+// PROGRAM_NAME or an absolute path to a file of that name, unquoted. false for any other text: the player's own
+// entry, or one edited by hand, which the game leaves as it is.
+bool ReadOwnAutostartEntry(const std::string& text, std::string* program);
 
 // ---- the last notice ----
 // A notification server's ids hold only while that server runs, and another program's

@@ -13,6 +13,13 @@ script_name=$(basename "${BASH_SOURCE[-1]}" .sh)
 # shellcheck disable=SC2034  # read by the sourcing scripts that run Wine
 readonly WINE_DLL_OVERRIDES='mscoree,mshtml=;winemenubuilder.exe=d'
 
+# Where the project lives and where each release's files are downloaded from, as the packages
+# and manifests name them.
+# shellcheck disable=SC2034  # read by the sourcing scripts
+readonly PROJECT_URL=https://github.com/quadrune/quadrune
+# shellcheck disable=SC2034  # read by the sourcing scripts
+readonly RELEASES_URL=$PROJECT_URL/releases/download
+
 say() { echo "$script_name: $*" >&2; }
 die() {
     say "$*"

@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # The release command: builds the game for Windows from scratch (preset release: stripped
 # Release build in build/release), checks the shipped binaries and the zip, and puts the release
-# artifacts into dist/ of the checkout: the portable zip, the per-user installer and their
-# SHA-256 sums, which it prints. It also builds the Linux program (preset linux-release) and
-# its .deb, checked as the test suite checks it, into the same dist/ and sums.
+# artifacts into dist/ of the checkout: the portable zip, the per-user installer, their winget
+# (dist/winget/) and Scoop (dist/scoop/) manifests, and the SHA-256 sums, which it prints. It
+# also builds the Linux program (preset linux-release), its .deb, its portable tarball, its RPM,
+# and its Arch PKGBUILD and package, checked as the test suite checks them, into the same dist/
+# and sums.
 # Works from any folder.
 #
 #   scripts/release.sh [--no-setup]
@@ -81,6 +83,8 @@ check "$repo/tests/windows/installer/check_pe.sh" "$objdump" "$BUILD/bin/quadrun
 check "$repo/tests/windows/installer/check_resources.sh" "$objdump" "$BUILD/bin/quadrune.exe" "$version"
 check python3 "$repo/tests/windows/installer/check_zip.py" "$zip" "$BUILD/bin/quadrune.exe" "$BUILD/bin/mh.dll" \
     "$repo/windows/installer/README.txt" "$repo/LICENSE"
+manifests=$BUILD/manifests
+check "$repo/tests/windows/installer/check_manifests.sh" "$version" "$setup_exe" "$zip" "$manifests"
 
 # ---- the Linux package: native Release build, packed by its install rules ----
 readonly LINUX_BUILD=$repo/build/linux-release
@@ -89,16 +93,30 @@ cmake --build --preset linux-release -j "$(nproc)" || die "build failed (cmake -
 check "$repo/tests/linux/package/check_deb.sh" "$LINUX_BUILD"
 deb=$(echo "$LINUX_BUILD"/package-check/first/quadrune_"$version"_*.deb)
 [ -f "$deb" ] || die "no .deb of $version in $LINUX_BUILD/package-check/first"
+check "$repo/tests/linux/package/check_tarball.sh" "$LINUX_BUILD"
+tarball=$LINUX_BUILD/tarball-check/first/quadrune-$version-linux-x86_64.tar.gz
+[ -f "$tarball" ] || die "no $(basename "$tarball") in $LINUX_BUILD/tarball-check/first"
+check "$repo/tests/linux/package/check_rpm.sh" "$LINUX_BUILD"
+rpm=$LINUX_BUILD/rpm-check/first/quadrune-$version-1.x86_64.rpm
+[ -f "$rpm" ] || die "no $(basename "$rpm") in $LINUX_BUILD/rpm-check/first"
+# The PKGBUILD names the tarball by its hash, so it is made from the very file shipped.
+check "$repo/tests/linux/package/check_arch.sh" "$LINUX_BUILD" "$tarball"
+arch_package=$LINUX_BUILD/arch-check/first/quadrune-bin-$version-1-x86_64.pkg.tar.zst
+[ -f "$arch_package" ] || die "no $(basename "$arch_package") in $LINUX_BUILD/arch-check/first"
 
 # ---- dist/ ----
 rm -rf -- "$DIST"
 mkdir -p "$DIST"
 cp -- "$zip" "$setup_exe" "$DIST/"
-(cd "$DIST" && sha256sum -- "$(basename "$zip")" "$(basename "$setup_exe")" >SHA256SUMS)
-cp -- "$deb" "$DIST/"
-(cd "$DIST" && sha256sum -- "$(basename "$deb")" >>SHA256SUMS)
+cp -R -- "$manifests/winget" "$manifests/scoop" "$DIST/"
+(cd "$DIST" && sha256sum -- "$(basename "$zip")" "$(basename "$setup_exe")" winget/* scoop/* >SHA256SUMS)
+linux_files=("$deb" "$tarball" "$rpm" "$arch_package" "$(dirname "$arch_package")/PKGBUILD")
+cp -- "${linux_files[@]}" "$DIST/"
+for file in "${linux_files[@]}"; do
+    (cd "$DIST" && sha256sum -- "$(basename "$file")" >>SHA256SUMS)
+done
 
 say "Quadrune $version in $DIST, built at $(date -u -d "@$SOURCE_DATE_EPOCH" '+%Y-%m-%d %H:%M:%S UTC'):"
-(cd "$DIST" && stat -c '  %9s  %n' -- "$(basename "$zip")" "$(basename "$setup_exe")" "$(basename "$deb")" SHA256SUMS) >&2
+(cd "$DIST" && find . -type f -printf '%P\n' | LC_ALL=C sort | xargs stat -c '  %9s  %n') >&2
 say "SHA256SUMS:"
 cat "$DIST/SHA256SUMS"

@@ -41,6 +41,11 @@ TEST_PACKAGES=(
     shellcheck clang-format
     # checks of the Linux package
     desktop-file-utils appstream lintian dpkg-dev fakeroot
+    # the RPM (rpmbuild, rpmlint) and the Arch package (makepkg, which asks pacman what is
+    # installed, and compresses with zstd; bsdtar also unpacks the RPM)
+    rpm rpmlint makepkg pacman-package-manager zstd libarchive-tools
+    # the winget and Scoop manifests: written and read as YAML, and linted
+    python3-yaml yamllint
     # real panels for the hosts tests (tests/hosts), each run headless: LXQt's panel, MATE's
     # panel with its notification area, XFCE's panel with xfconf for its settings
     lxqt-panel mate-panel xfce4-panel xfconf

@@ -25,17 +25,46 @@ HookEntry FindHookEntry(const char* name)
     return reinterpret_cast<HookEntry>(GetProcAddress(hookModule, name));
 }
 
+// The path of the file this program runs from, links followed: winget's portable install
+// starts it through a link in a folder of links, and the library is beside the file itself.
+// The path it was started by when that cannot be told.
+std::string ProgramFile()
+{
+    char path[MAX_PATH];
+    const DWORD length = GetModuleFileNameA(nullptr, path, sizeof path);
+    if (length == 0 || length >= sizeof path)
+        return "";
+    HANDLE file = CreateFileA(path, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                              nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return std::string(path, length);
+    char final[MAX_PATH];
+    const DWORD finalLength = GetFinalPathNameByHandleA(file, final, sizeof final,
+                                                        FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+    CloseHandle(file);
+    if (finalLength == 0 || finalLength >= sizeof final)
+        return std::string(path, length);
+    // The answer is in the \\?\ form; the plain one is what the loader is given elsewhere.
+    const std::string resolved(final, finalLength);
+    const std::string longForm = "\\\\?\\";
+    const std::string longShare = "\\\\?\\UNC\\";
+    if (resolved.compare(0, longShare.size(), longShare) == 0)
+        return "\\\\" + resolved.substr(longShare.size());
+    if (resolved.compare(0, longForm.size(), longForm) == 0)
+        return resolved.substr(longForm.size());
+    return resolved;
+}
+
 // The library hears every keystroke of the desktop, so it is loaded only from the
 // program's own folder, by full path: a bare name would also find a planted copy in the
 // current folder or on PATH. Its own imports are looked for beside it too.
 HMODULE LoadHookLibrary()
 {
-    char path[MAX_PATH];
-    DWORD length = GetModuleFileNameA(nullptr, path, sizeof path);
-    if (length == 0 || length >= sizeof path)
+    std::string fullPath = ProgramFile();
+    const size_t slash = fullPath.find_last_of("\\/");
+    if (slash == std::string::npos)
         return nullptr;
-    std::string fullPath(path, length);
-    fullPath.erase(fullPath.find_last_of("\\/") + 1);
+    fullPath.erase(slash + 1);
     fullPath += szHookLibrary;
     return LoadLibraryExA(fullPath.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
 }

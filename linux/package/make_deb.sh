@@ -8,7 +8,8 @@
 # Reproducible: the same build and commit give the same bytes. File times are
 # SOURCE_DATE_EPOCH (by default the time of the last commit), modes are fixed, owners root.
 # Depends comes from dpkg-shlibdeps: the packages of the libraries the program links, and
-# GTK, which the program loads itself when its first box opens.
+# GTK, which the program loads itself when its first box opens; GLib and GTK by their old
+# names and their t64 ones.
 set -euo pipefail
 
 # shellcheck source=scripts/lib.sh
@@ -60,6 +61,22 @@ depends=$(cd "$work/src" && dpkg-shlibdeps -O "debian/$PACKAGE/usr/bin/$PACKAGE"
 # dpkg-shlibdeps cannot see a library opened at run time. Every GTK function the boxes
 # call is in libgtk-3-0's symbols file since 3.0.0.
 depends="$depends, libgtk-3-0 (>= 3.0.0)"
+# Ubuntu 24.04 and Debian 13 renamed these two for their 64-bit time; apt finds the new ones
+# through Provides, graphical installers only by name, so each is named both ways.
+renamed=()
+IFS=, read -ra clauses <<<"$depends"
+for clause in "${clauses[@]}"; do
+    clause=${clause# }
+    case $clause in
+    "libglib2.0-0 "* | libglib2.0-0 | "libgtk-3-0 "* | libgtk-3-0)
+        name=${clause%% *}
+        clause="${name}t64${clause#"$name"} | $clause"
+        ;;
+    esac
+    renamed+=("$clause")
+done
+depends=$(printf '%s, ' "${renamed[@]}")
+depends=${depends%, }
 
 cat >"$root/DEBIAN/control" <<EOF
 Package: $PACKAGE

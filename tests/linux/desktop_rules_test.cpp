@@ -497,7 +497,7 @@ std::map<std::string, std::string> DesktopKeys(const std::string& text)
 // Started at login as from the menu: the same program, name, comment and icon.
 TEST(DesktopRules, TheLoginEntryStartsTheGameAsTheMenuEntryDoes)
 {
-    const std::string text = AutostartEntryText();
+    const std::string text = AutostartEntryText(AutostartExec("/usr/bin/quadrune", true));
     ASSERT_EQ(text.rfind("[Desktop Entry]\n", 0), 0u) << text;
     EXPECT_EQ(text.back(), '\n');
     std::ifstream file(QUADRUNE_MENU_ENTRY);
@@ -515,6 +515,87 @@ TEST(DesktopRules, TheLoginEntryStartsTheGameAsTheMenuEntryDoes)
     // Either would keep the session from starting it.
     EXPECT_EQ(login.count("Hidden"), 0u);
     EXPECT_EQ(login.count("OnlyShowIn") + login.count("NotShowIn"), 0u);
+}
+
+// The Exec value by the quoting rules of desktop entries: reserved characters put the path in
+// double quotes, inside which \\, ", ` and $ are escaped; % is doubled everywhere; and the
+// string escape doubles every backslash on top of that.
+TEST(DesktopRules, TheLoginEntryNamesAProgramOffThePathByItsQuotedPath)
+{
+    struct ExecCase {
+        const char* name;
+        std::string program;
+        bool onPath;
+        std::string exec;
+    };
+    const ExecCase cases[] = {
+        {"found on PATH", "/usr/bin/quadrune", true, "quadrune"},
+        {"a plain path", "/home/me/games/quadrune-1.0.0/quadrune", false,
+         "/home/me/games/quadrune-1.0.0/quadrune"},
+        {"a space", "/home/me/My Games/quadrune", false, "\"/home/me/My Games/quadrune\""},
+        {"a percent sign", "/home/me/100%/quadrune", false, "/home/me/100%%/quadrune"},
+        {"a percent sign and a space", "/home/me/100 %/quadrune", false, "\"/home/me/100 %%/quadrune\""},
+        {"a dollar sign", "/home/me/$HOME/quadrune", false, "\"/home/me/\\\\$HOME/quadrune\""},
+        {"a double quote", "/home/me/\"q\"/quadrune", false, "\"/home/me/\\\\\"q\\\\\"/quadrune\""},
+        {"a backslash", "/home/me/a\\b/quadrune", false, "\"/home/me/a\\\\\\\\b/quadrune\""},
+        {"a backquote", "/home/me/`x`/quadrune", false, "\"/home/me/\\\\`x\\\\`/quadrune\""},
+        {"an apostrophe", "/home/me/Tom's/quadrune", false, "\"/home/me/Tom's/quadrune\""},
+        {"UTF-8", "/home/me/Spiele \xc3\xbc/quadrune", false, "\"/home/me/Spiele \xc3\xbc/quadrune\""},
+        {"a line feed", "/home/me/a\nb/quadrune", false, ""},
+        {"a tab", "/home/me/a\tb/quadrune", false, ""},
+        {"a relative path", "games/quadrune", false, ""},
+    };
+    for (const ExecCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string exec = AutostartExec(c.program, c.onPath);
+        EXPECT_EQ(exec, c.exec);
+        if (exec.empty())
+            continue;
+        // What the game wrote it reads back as its own.
+        std::string program;
+        EXPECT_TRUE(ReadOwnAutostartEntry(AutostartEntryText(exec), &program));
+        EXPECT_EQ(program, c.onPath ? std::string(PROGRAM_NAME) : c.program);
+    }
+}
+
+// Only an entry exactly as the game writes it is the game's to mend; any change makes it the
+// player's.
+TEST(DesktopRules, OnlyTheEntryTheGameWroteIsTakenForItsOwn)
+{
+    const std::string own = AutostartEntryText("\"/home/me/My Games/quadrune\"");
+    const auto replaced = [&own](const std::string& from, const std::string& to) {
+        std::string text = own;
+        text.replace(text.find(from), from.size(), to);
+        return text;
+    };
+    struct OwnCase {
+        const char* name;
+        std::string text;
+        bool ours;
+        const char* program;
+    };
+    const OwnCase cases[] = {
+        {"as written", own, true, "/home/me/My Games/quadrune"},
+        {"by name", AutostartEntryText("quadrune"), true, "quadrune"},
+        {"an argument added", replaced("quadrune\"\n", "quadrune\" --paused\n"), false, ""},
+        {"another program", AutostartEntryText("/usr/games/other"), false, ""},
+        {"a key added", own + "X-GNOME-Autostart-Delay=10\n", false, ""},
+        {"turned off by Hidden", own + "Hidden=true\n", false, ""},
+        {"a comment added", "# mine\n" + own, false, ""},
+        {"quoted without need", AutostartEntryText("\"/opt/quadrune\""), false, ""},
+        {"an unquoted space", AutostartEntryText("/home/me/My Games/quadrune"), false, ""},
+        {"an unclosed quote", AutostartEntryText("\"/home/me/My Games/quadrune"), false, ""},
+        {"a relative path", AutostartEntryText("games/quadrune"), false, ""},
+        {"no final line end", own.substr(0, own.size() - 1), false, ""},
+        {"no Exec", replaced("Exec=", "TryExec="), false, ""},
+        {"empty", "", false, ""},
+    };
+    for (const OwnCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string program = "left over";
+        EXPECT_EQ(ReadOwnAutostartEntry(c.text, &program), c.ours);
+        EXPECT_EQ(program, c.program);
+    }
 }
 
 } // namespace

@@ -5,8 +5,8 @@
 ;   makensis -DVERSION=1.0.0 -DBIN_DIR=<folder of quadrune.exe and mh.dll>
 ;            -DREADME_FILE=<README.txt> -DLICENSE_FILE=<LICENSE> -DAPP_ICON=<app.ico>
 ;            -DOUTFILE=<setup.exe> quadrune.nsi
-; Silent use: setup.exe /S installs, setup.exe /S /STARTUP also starts the game at sign-in,
-; "<install folder>\uninstall.exe" /S uninstalls.
+; Silent use: setup.exe /S installs or upgrades and keeps starting the game at sign-in as it
+; was; /STARTUP turns that on, /NOSTARTUP off; "<install folder>\uninstall.exe" /S uninstalls.
 
 Unicode true
 ; The game is an x86-64 program, so its installer is one too.
@@ -40,6 +40,7 @@ Target amd64-unicode
 ; The user's own Startup folder, never the one of all users.
 !define STARTUP_SHORTCUT "$SMSTARTUP\Quadrune.lnk"
 !define STARTUP_OPTION "/STARTUP"
+!define NO_STARTUP_OPTION "/NOSTARTUP"
 !define GAME_EXE "quadrune.exe"
 
 ; The running game is found by its window class and closed with its exit command, which
@@ -169,8 +170,7 @@ Section "Quadrune" SectionGame
     WriteUninstaller "$INSTDIR\${UNINSTALLER}"
     CreateShortcut "${SHORTCUT}" "$INSTDIR\${GAME_EXE}" "" "$INSTDIR\${GAME_EXE}" 0 \
         SW_SHOWNORMAL "" "Play Quadrune in the notification area"
-    ; Setup run again without the option turns starting at sign-in off: the next section
-    ; makes the shortcut again when it is chosen.
+    ; The next section makes the shortcut again when it is chosen, pointing at this folder.
     Delete "${STARTUP_SHORTCUT}"
 
     StrCpy $5 0
@@ -199,18 +199,24 @@ Section /o "Start Quadrune when I sign in" SectionStartup
         SW_SHOWNORMAL "" "Play Quadrune in the notification area"
 SectionEnd
 
-; A silent install starts the game at sign-in only when told to; shown, the box starts
-; ticked when an earlier install turned it on, so running setup again keeps the choice.
+; Setup run again, shown or silent (as updaters run it), keeps the player's choice: the
+; section starts chosen when an earlier install made the shortcut. The options say otherwise;
+; given both, /NOSTARTUP wins, since leaving something out is the safer reading.
 Function .onInit
     SetShellVarContext current
+    ${If} ${FileExists} "${STARTUP_SHORTCUT}"
+        !insertmacro SelectSection ${SectionStartup}
+    ${EndIf}
     ${GetParameters} $0
     ClearErrors
     ${GetOptions} $0 "${STARTUP_OPTION}" $1
     ${IfNot} ${Errors}
         !insertmacro SelectSection ${SectionStartup}
-    ${ElseIfNot} ${Silent}
-    ${AndIf} ${FileExists} "${STARTUP_SHORTCUT}"
-        !insertmacro SelectSection ${SectionStartup}
+    ${EndIf}
+    ClearErrors
+    ${GetOptions} $0 "${NO_STARTUP_OPTION}" $1
+    ${IfNot} ${Errors}
+        !insertmacro UnselectSection ${SectionStartup}
     ${EndIf}
 FunctionEnd
 

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -18,16 +19,23 @@ namespace fs = std::filesystem;
 constexpr char LABEL[] = "Start at Login";
 constexpr char ENTRY_NAME[] = "io.github.quadrune.Quadrune.desktop";
 constexpr Millis VALIDATE_WAIT = 10000;
-// The program by its name on PATH, with the name, comment and icon of the menu entry.
-constexpr char ENTRY_TEXT[] =
-    "[Desktop Entry]\n"
-    "Type=Application\n"
-    "Name=Quadrune\n"
-    "Comment=Falling-block puzzle game played in a notification-area icon\n"
-    "Exec=quadrune\n"
-    "Icon=quadrune\n"
-    "Terminal=false\n"
-    "StartupNotify=false\n";
+// The entry starting `exec`, with the name, comment and icon of the menu entry.
+std::string EntryText(const std::string& exec)
+{
+    return "[Desktop Entry]\n"
+           "Type=Application\n"
+           "Name=Quadrune\n"
+           "Comment=Falling-block puzzle game played in a notification-area icon\n"
+           "Exec=" +
+           exec +
+           "\n"
+           "Icon=quadrune\n"
+           "Terminal=false\n"
+           "StartupNotify=false\n";
+}
+// The game's folder is on PATH in these tests unless one says otherwise: the program by its
+// name.
+const std::string ENTRY_TEXT = EntryText("quadrune");
 
 // Every name under `folder`, with what it is: a link's target, a file's text. Links are
 // not followed.
@@ -77,7 +85,22 @@ protected:
             std::error_code ignored;
             fs::remove_all(folder, ignored);
         }
+        const char* path = std::getenv("PATH");
+        launchEnvironment = {"PATH=" + fs::path(GameProgram()).parent_path().string() + ":" +
+                             (path != nullptr ? path : "/usr/bin:/bin")};
     }
+
+    // A copy of the game at `program`, started with a PATH that finds no quadrune.
+    void LaunchCopy(const std::string& program)
+    {
+        fs::create_directories(fs::path(program).parent_path());
+        fs::copy_file(GameProgram(), program, fs::copy_options::overwrite_existing);
+        fs::create_directories(NoPrograms());
+        ASSERT_TRUE(game.Start({program}, session->ProgramEnvironment({"PATH=" + NoPrograms()})))
+            << "cannot start " << program;
+    }
+
+    std::string NoPrograms() const { return session->Folder() + "/no-programs"; }
 
     std::string Folder() const { return session->ConfigHome() + "/autostart"; }
     std::string Entry() const { return Folder() + "/" + ENTRY_NAME; }
@@ -114,13 +137,13 @@ protected:
 
     // The entry is a file of mode 0644 holding the entry's text, that desktop-file-validate
     // accepts, alone in its folder: no temporary file is left beside it.
-    static void ExpectEntryAt(const std::string& path)
+    static void ExpectEntryAt(const std::string& path, const std::string& text = ENTRY_TEXT)
     {
         struct stat status {};
         ASSERT_EQ(lstat(path.c_str(), &status), 0) << "no entry at " << path;
         EXPECT_TRUE(S_ISREG(status.st_mode)) << path;
         EXPECT_EQ(status.st_mode & 07777, 0644u);
-        EXPECT_EQ(ReadWholeFile(path), ENTRY_TEXT);
+        EXPECT_EQ(ReadWholeFile(path), text);
         const std::string folder = fs::path(path).parent_path().string();
         EXPECT_EQ(NamesIn(folder), std::vector<std::string>{ENTRY_NAME}) << "in " << folder;
 
@@ -282,6 +305,77 @@ TEST_F(Autostart, ALinkOrAFolderAtTheEntrysNameIsReportedAndLeftAlone)
         EXPECT_NE(told.back().body.find(obstacle.told), std::string::npos) << told.back().body;
     }
     EXPECT_TRUE(game.Running());
+}
+
+// Unpacked in the home folder, off PATH: the entry starts this copy by its path, quoted as
+// desktop entries want, and the session's validator accepts it.
+TEST_F(Autostart, OffThePathTheEntryNamesTheProgramByItsQuotedPath)
+{
+    const std::string program = Elsewhere() + "/My Games $1/quadrune";
+    LaunchCopy(program);
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_TRUE(host.WaitForRegistrations(1, START_WAIT)) << "the item never registered";
+    EXPECT_EQ(Click(), 1);
+    ExpectEntryAt(Entry(), EntryText("\"" + Elsewhere() + "/My Games \\\\$1/quadrune\""));
+}
+
+// At start, an entry the game wrote whose program has gone names this one; the player's own
+// entry, an edited one, one whose program is still there and a link are left as they are.
+TEST_F(Autostart, AtStartAnEntryOfOursWhoseProgramHasGoneNamesThisProgram)
+{
+    const std::string gone = Elsewhere() + "/gone/quadrune";
+    const std::string other = Elsewhere() + "/other/quadrune";
+    const std::string copy = Elsewhere() + "/copy/quadrune";
+    struct Mending {
+        const char* name;
+        std::string text;    // at the entry's name before the start
+        bool asLink;         // a link to a file of that text instead
+        bool fromCopy;       // started off PATH, from `copy`
+        std::string after;   // the entry after the start
+    };
+    const Mending cases[] = {
+        {"ours, its program gone", EntryText(gone), false, false, ENTRY_TEXT},
+        {"ours, its program gone, started off PATH", EntryText(gone), false, true, EntryText(copy)},
+        {"ours by name, none on PATH", EntryText("quadrune"), false, true, EntryText(copy)},
+        {"ours by name, found on PATH", EntryText("quadrune"), false, false, EntryText("quadrune")},
+        {"ours, its program still there", EntryText(other), false, false, EntryText(other)},
+        {"edited by the player", EntryText(gone) + "X-GNOME-Autostart-Delay=5\n", false, false,
+         EntryText(gone) + "X-GNOME-Autostart-Delay=5\n"},
+        {"another program", EntryText(Elsewhere() + "/gone/game"), false, false,
+         EntryText(Elsewhere() + "/gone/game")},
+        {"a link to ours", EntryText(gone), true, false, EntryText(gone)},
+    };
+    int launches = 0;
+    for (const Mending& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const std::string& folder : {Folder(), Elsewhere()}) {
+            std::error_code ignored;
+            fs::remove_all(folder, ignored);
+            fs::create_directories(folder);
+        }
+        fs::create_directories(fs::path(other).parent_path());
+        std::ofstream(other) << "another copy\n";
+        fs::permissions(other, fs::perms::owner_all);
+        if (c.asLink) {
+            std::ofstream(Elsewhere() + "/linked.desktop") << c.text;
+            fs::create_symlink(Elsewhere() + "/linked.desktop", Entry());
+        } else {
+            std::ofstream(Entry()) << c.text;
+        }
+        if (c.fromCopy)
+            LaunchCopy(copy);
+        else
+            Launch();
+        ASSERT_FALSE(HasFatalFailure());
+        ASSERT_TRUE(host.WaitForRegistrations(++launches, START_WAIT)) << "the item never registered";
+        game.Stop();
+        if (c.asLink) {
+            EXPECT_TRUE(fs::is_symlink(Entry())) << "the link was replaced";
+            EXPECT_EQ(ReadWholeFile(Elsewhere() + "/linked.desktop"), c.after);
+        } else {
+            ExpectEntryAt(Entry(), c.after);
+        }
+    }
 }
 
 } // namespace

@@ -63,7 +63,9 @@ void LinuxGameTest::TearDown()
 
 void LinuxGameTest::Launch(const std::vector<std::string>& environment)
 {
-    ASSERT_TRUE(game.Start({GameProgram()}, session->ProgramEnvironment(environment)))
+    std::vector<std::string> changes = launchEnvironment;
+    changes.insert(changes.end(), environment.begin(), environment.end());
+    ASSERT_TRUE(game.Start({GameProgram()}, session->ProgramEnvironment(changes)))
         << "cannot start " << GameProgram();
 }
 

@@ -46,6 +46,8 @@ protected:
     ChildProcess game;
     // Whether SetUp gives the panel a watcher.
     bool withWatcher = true;
+    // Changes to the game's environment for every launch, before those a launch asks for.
+    std::vector<std::string> launchEnvironment;
 
     // Starts the game on the session's desktop.
     void Launch(const std::vector<std::string>& environment = {});

@@ -28,6 +28,7 @@ readonly FILES=(
 )
 # The libraries the program is built on; Depends must name each one's package.
 readonly RUNTIME_PACKAGES=(libc6 libglib2.0-0 libgtk-3-0 libx11-6 libxi6 libxrandr2)
+readonly RENAMED_PACKAGES=(libglib2.0-0 libgtk-3-0)
 
 status=0
 ok() { echo "ok: $*"; }
@@ -59,11 +60,18 @@ version=$(sed -n 's/^CMAKE_PROJECT_VERSION:[A-Z]*=//p' "$build/CMakeCache.txt")
 if [ "$(field Version)" = "$version" ]; then ok "Version $version"; else
     wrong "Version $(field Version), project $version"; fi
 depends=$(field Depends)
+# One line a clause, its alternatives' package names apart by spaces.
+clauses=$(tr ',' '\n' <<<"$depends" | sed -E 's/\([^)]*\)//g; s/[|]/ /g; s/ +/ /g; s/^ //; s/ $//')
 missing=()
 for package in "${RUNTIME_PACKAGES[@]}"; do
-    [[ ", $depends," == *", $package "* || ", $depends," == *", $package,"* ]] || missing+=("$package")
+    grep -qE "(^| )${package//./\\.}( |$)" <<<"$clauses" || missing+=("$package")
 done
 if [ ${#missing[@]} -eq 0 ]; then ok "Depends: $depends"; else wrong "Depends lacks ${missing[*]}: $depends"; fi
+# Renamed for 64-bit time on newer distributions: one clause must accept either name.
+for package in "${RENAMED_PACKAGES[@]}"; do
+    if grep -qxF "${package}t64 $package" <<<"$clauses"; then ok "Depends accepts ${package}t64 or $package"; else
+        wrong "Depends has no '${package}t64 | $package': $depends"; fi
+done
 
 # ---- the desktop files as installed ----
 tree=$out/tree

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Checks that a release is reproducible: runs the release command in two copies of the source
 # tree, the second with other file times and another umask, and expects the same bytes in
-# quadrune.exe, mh.dll, the zip and the installer. Both builds take one time, the last
-# commit's, as two clones of one commit would.
+# quadrune.exe, mh.dll and every file SHA256SUMS lists: the zip, the installer, their winget
+# and Scoop manifests, the .deb, the portable tarball, the RPM, the Arch package and its
+# PKGBUILD. Both builds take one time, the last commit's, as two clones of one commit would.
 # Usage: check_reproducible.sh <source tree> <work folder>
 set -uo pipefail
 source_tree=$(realpath -- "$1")
@@ -69,6 +70,10 @@ done
 while read -r _ name; do
     cmp -s -- "$first/dist/$name" "$second/dist/$name" || { say "WRONG: dist/$name differs"; status=1; }
 done <"$first/dist/SHA256SUMS"
+# And every file the release puts into dist/ is among them.
+while IFS= read -r -d '' name; do
+    grep -qE "^[0-9a-f]{64}  ${name//./\\.}\$" "$first/dist/SHA256SUMS" || { say "WRONG: dist/$name is not in SHA256SUMS"; status=1; }
+done < <(cd "$first/dist" && find . -type f ! -name SHA256SUMS -printf '%P\0')
 say "SHA256SUMS of both builds:"
 cat -- "$first/dist/SHA256SUMS" "$second/dist/SHA256SUMS"
 [ "$status" -eq 0 ] && rm -rf -- "$first/build" "$second/build"

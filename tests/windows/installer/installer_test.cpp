@@ -14,6 +14,7 @@
 #include <cctype>
 #include <condition_variable>
 #include <fstream>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -245,6 +246,59 @@ std::vector<std::string> LoadedModules(DWORD processId)
         modules.push_back(Lower(entry.szExePath));
     CloseHandle(snapshot);
     return modules;
+}
+
+// The host's own name of a path of the Wine prefix; "" outside Wine.
+std::string HostPath(const std::string& path)
+{
+    using UnixName = char*(CDECL*)(const WCHAR*);
+    const auto unixName =
+        reinterpret_cast<UnixName>(GetProcAddress(GetModuleHandleA("kernel32.dll"), "wine_get_unix_file_name"));
+    const std::wstring wide(path.begin(), path.end());
+    char* name = unixName != nullptr ? unixName(wide.c_str()) : nullptr;
+    if (name == nullptr)
+        return "";
+    std::string result = name;
+    HeapFree(GetProcessHeap(), 0, name);
+    return result;
+}
+
+// Runs a program of the host, which Wine starts for a path of its own, and waits until
+// `done` holds: Wine gives no handle that waits for a host program.
+bool RunOnHost(const char* program, std::string commandLine, const std::function<bool()>& done)
+{
+    STARTUPINFOA startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION info{};
+    if (!CreateProcessA(program, &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &info))
+        return false;
+    CloseHandle(info.hThread);
+    CloseHandle(info.hProcess);
+    const uint32_t start = Now();
+    while (!done() && Now() - start < START_WAIT)
+        Pause(POLL_MS);
+    return done();
+}
+
+// A symbolic link at `link` to `target`, and its removal. Wine's CreateSymbolicLink makes
+// none, so the link is the host's own, made by its ln.
+bool MakeLink(const std::string& link, const std::string& target)
+{
+    const std::string hostLink = HostPath(link);
+    const std::string hostTarget = HostPath(target);
+    if (hostLink.empty() || hostTarget.empty())
+        return CreateSymbolicLinkA(link.c_str(), target.c_str(), 0) != FALSE;
+    return RunOnHost("Z:\\bin\\ln", "ln -sfn \"" + hostTarget + "\" \"" + hostLink + "\"",
+                     [&link] { return Exists(link); });
+}
+
+void RemoveLink(const std::string& link)
+{
+    const std::string hostLink = HostPath(link);
+    if (hostLink.empty())
+        DeleteFileA(link.c_str());
+    else
+        RunOnHost("Z:\\bin\\rm", "rm -f \"" + hostLink + "\"", [&link] { return !Exists(link); });
 }
 
 // Closes every game window of the session by its exit command and waits for them to go.
@@ -498,20 +552,46 @@ TEST_F(Installer, StartupOptionPutsAShortcutStartedInTheInstallFolderInTheUsersS
     EXPECT_EQ(FilesIn(InstallFolder()), InstalledNames()) << "in " << InstallFolder();
 }
 
-// Off unless asked for, and setup run again without the option turns it off.
-TEST_F(Installer, WithoutTheStartupOptionThereIsNoStartupShortcut)
+TEST_F(Installer, WithoutTheStartupOptionAFirstInstallMakesNoStartupShortcut)
 {
     Install();
     ASSERT_FALSE(HasFatalFailure());
     EXPECT_TRUE(Exists(ShortcutPath()));
     EXPECT_FALSE(Exists(StartupShortcutPath())) << "made without being asked for";
+}
 
-    Install(" /STARTUP");
-    ASSERT_FALSE(HasFatalFailure());
-    ASSERT_TRUE(Exists(StartupShortcutPath()));
-    Install();
-    ASSERT_FALSE(HasFatalFailure());
-    EXPECT_FALSE(Exists(StartupShortcutPath())) << "setup again without the option kept it";
+struct SetupRun {
+    const char* options;
+    bool startup;
+};
+
+// Updaters run setup /S over the installed game: the player's choice stays as it was, and
+// only the options change it.
+TEST_F(Installer, SetupAgainKeepsTheStartupChoiceUnlessAnOptionChangesIt)
+{
+    const SetupRun runs[] = {
+        {" /STARTUP", true},
+        {"", true},
+        {" /NOSTARTUP", false},
+        {"", false},
+        {" /STARTUP", true},
+        {" /STARTUP /NOSTARTUP", false},
+    };
+    std::string history = "setup";
+    for (const SetupRun& run : runs) {
+        history += std::string(" /S") + run.options + ";";
+        SCOPED_TRACE(history);
+        Install(run.options);
+        ASSERT_FALSE(HasFatalFailure());
+        ASSERT_EQ(Exists(StartupShortcutPath()), run.startup);
+        if (!run.startup)
+            continue;
+        std::string target;
+        std::string folder;
+        ASSERT_TRUE(ReadShortcut(StartupShortcutPath(), &target, &folder));
+        EXPECT_EQ(Lower(target), Lower(Installed("quadrune.exe")));
+        EXPECT_EQ(Lower(folder), Lower(InstallFolder()));
+    }
 }
 
 TEST_F(Installer, UninstallRemovesTheStartupShortcut)
@@ -580,6 +660,33 @@ TEST_F(Installer, InstalledGameStartsWithItsOwnHookLibraryAndShowsItsTrayIcon)
         << "the installed game did not load the installed mh.dll";
     game.Stop();
     ExpectGameClosed();
+}
+
+// winget's portable install starts the game through a link in a folder of its own: the hook
+// library is the one beside the file the link leads to.
+TEST_F(Installer, GameStartedThroughALinkLoadsTheHookLibraryBesideTheRealFile)
+{
+    Install();
+    ASSERT_FALSE(HasFatalFailure());
+    const std::string links = KnownFolder(CSIDL_LOCAL_APPDATA) + "\\QuadruneTestLinks";
+    const std::string link = links + "\\quadrune.exe";
+    CreateDirectoryA(links.c_str(), nullptr);
+    ASSERT_TRUE(MakeLink(link, Installed("quadrune.exe"))) << "cannot make a link at " << link;
+    ASSERT_TRUE(game.Start(link)) << "cannot start the game through " << link;
+    ASSERT_NE(game.WaitForWindow(START_WAIT), nullptr) << "the game shows no window";
+    SlotPicture picture;
+    ASSERT_TRUE(WaitForPicture(IsGamePicture, FIRST_PICTURE_WAIT, &picture))
+        << "no game picture in the tray:" << Describe(picture);
+    const std::vector<std::string> modules = LoadedModules(game.Id());
+    std::string libraries;
+    for (const std::string& module : modules)
+        if (module.find("mh.dll") != std::string::npos)
+            libraries += " " + module;
+    EXPECT_NE(std::find(modules.begin(), modules.end(), Lower(Installed("mh.dll"))), modules.end())
+        << "started through the link, the game did not load the installed mh.dll, but:" << libraries;
+    game.Stop();
+    RemoveLink(link);
+    EXPECT_TRUE(RemoveDirectoryA(links.c_str())) << "the link stayed in " << links;
 }
 
 TEST_F(Installer, InstallingClosesTheRunningGameFirst)
