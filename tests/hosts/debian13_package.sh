@@ -2,7 +2,8 @@
 # The package players download, on the current Debian stable: makes (or reuses) the Debian 13
 # root, builds the Release program and its .deb as a release does, and inside the root
 # installs it with apt, runs `quadrune --version`, removes it (nothing may stay behind) and
-# installs it again, for the hosts tests that play it there.
+# installs it again, for the hosts tests that play it there; the portable tarball's program
+# answers `--version` there too.
 # Usage: debian13_package.sh <build dir>
 set -uo pipefail
 build=$1
@@ -46,4 +47,12 @@ if inside dpkg --status quadrune >/dev/null 2>&1; then wrong "dpkg still knows q
 
 if apt_get install -y --no-install-recommends "$deb"; then ok "installed again for the hosts tests"; else
     wrong "the second install failed"; fi
+
+# ---- the portable tarball's program, unpacked where a player would ----
+tarball=$("$repo/linux/package/make_tarball.sh" "$release" "$drop") || fail "make_tarball.sh failed"
+tar -xzf "$tarball" -C "$drop"
+portable=$(inside "$drop/$(basename "$tarball" .tar.gz)/bin/quadrune" --version) ||
+    wrong "the tarball's program failed inside the root"
+if [ "$portable" = "$expected" ]; then ok "the tarball's program: $portable"; else
+    wrong "the tarball's --version said '$portable', not '$expected'"; fi
 exit $status
