@@ -43,3 +43,10 @@ std::string LastLines(ChildProcess& process, size_t count = 8);
 // The box of the pixels that differ between two images of the same size below row `fromY`;
 // empty (width 0) when none do.
 ScreenRect ChangedArea(const ScreenImage& before, const ScreenImage& after, int fromY = 0);
+
+// Waits until `name` has an owner on the bus at `address`: "" once it has, else why not.
+std::string WaitForBusName(const std::string& address, const std::string& name, Millis timeout);
+// Waits until the GlobalShortcuts portal on the bus at `address` answers its version, never
+// asking the bus to start it (the test's bus would start this machine's own): "" once it
+// does, else why not.
+std::string WaitForShortcutsPortal(const std::string& address, Millis timeout);
