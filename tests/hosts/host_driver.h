@@ -96,6 +96,13 @@ public:
     virtual std::string WaitForShortcutsQuestion(Millis) { return Name() + " asks no question"; }
     // Answers that question with Add; "" once it has gone, else why not.
     virtual std::string AddShortcuts(Millis) { return Name() + " asks no question"; }
+    // The game's shortcuts as the desktop keeps them in its own store, as text naming each
+    // shortcut's id with its trigger; "" or why not in `fault`.
+    virtual std::string HeldShortcuts(Millis, std::string* fault)
+    {
+        *fault = Name() + " keeps no shortcuts";
+        return "";
+    }
     // Holds these keys (X keysyms) down in turn and lets go in reverse: a combination typed.
     virtual void TypeCombination(const std::vector<unsigned long>&) {}
 };

@@ -668,6 +668,12 @@ TEST_P(HostsTest, GlobalShortcutsPlayTheGame)
     for (const char* action : {"left: ", "right: ", "turn: ", "drop: ", "pause: ", "close: "})
         EXPECT_NE(bound.find(action), std::string::npos) << action << "is not bound: " << bound;
     EXPECT_EQ(bound.find("no key set"), std::string::npos) << bound;
+    std::string fault;
+    const std::string held = host->HeldShortcuts(AT_ONCE, &fault);
+    std::cout << GetParam() << " keeps:\n" << held;
+    EXPECT_EQ(fault, "");
+    for (const char* id : {"move-left", "move-right", "turn-clockwise", "drop", "pause", "ask-to-close"})
+        EXPECT_NE(held.find(id), std::string::npos) << GetParam() << " keeps no shortcut " << id << ":\n" << held;
 
     int step = 0, expected = 0;
     TrayPicture was, now;

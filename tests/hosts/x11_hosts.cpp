@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 
@@ -452,6 +453,30 @@ public:
             fault = WaitForShortcutsPortal(BusAddress(), timeout);
         std::string ended;
         return fault.empty() || ProgramsRunning(&ended) ? fault : fault + " (" + ended + ")";
+    }
+
+    // KWin keeps them in kglobalshortcutsrc, under the app id the game registered: its
+    // section's lines, "id=trigger,default,description", once it has written them.
+    std::string HeldShortcuts(Millis timeout, std::string* fault) override
+    {
+        const std::string header = std::string("[") + APP_ID + "]";
+        const long long end = NowMs() + timeout;
+        do {
+            std::ifstream file(Session().ConfigHome() + "/kglobalshortcutsrc");
+            std::string line, section;
+            bool inside = false;
+            while (std::getline(file, line)) {
+                if (!line.empty() && line[0] == '[')
+                    inside = line == header;
+                else if (inside && !line.empty())
+                    section += line + "\n";
+            }
+            if (!section.empty())
+                return section;
+            SleepMs(SCREEN_POLL);
+        } while (NowMs() < end);
+        *fault = "kglobalshortcutsrc has no section " + header;
+        return "";
     }
 
     // XTest on the Xvfb: KWin's window there takes the keys as its seat's keyboard.
