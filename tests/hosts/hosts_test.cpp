@@ -17,6 +17,7 @@
 
 #include "tests/hosts/host_driver.h"
 #include "tests/hosts/host_screen.h"
+#include "tests/hosts/wayland_tools.h"
 
 namespace {
 
@@ -340,27 +341,12 @@ std::string GameItemName(GDBusConnection* connection, pid_t game)
     return found;
 }
 
-// A connection of the test's own to the host's session bus; null when it cannot connect.
-GDBusConnection* ConnectTo(const std::string& busAddress)
-{
-    return g_dbus_connection_new_for_address_sync(
-        busAddress.c_str(),
-        static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
-                                          G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
-        nullptr, nullptr, nullptr);
-}
-
-void CloseConnection(GDBusConnection* connection)
-{
-    g_dbus_connection_close_sync(connection, nullptr, nullptr);
-    g_object_unref(connection);
-}
-
 // The item's menu entries' labels, read from its DBusMenu at the top level.
 std::vector<std::string> MenuLabels(const std::string& busAddress, pid_t game)
 {
     std::vector<std::string> labels;
-    GDBusConnection* connection = ConnectTo(busAddress);
+    std::string ignored;
+    GDBusConnection* connection = ConnectToBus(busAddress, &ignored);
     if (connection == nullptr)
         return labels;
     const std::string item = GameItemName(connection, game);
@@ -388,7 +374,7 @@ std::vector<std::string> MenuLabels(const std::string& busAddress, pid_t game)
         g_variant_unref(layout);
         g_variant_unref(reply);
     }
-    CloseConnection(connection);
+    CloseBus(connection);
     return labels;
 }
 
@@ -396,9 +382,10 @@ std::vector<std::string> MenuLabels(const std::string& busAddress, pid_t game)
 // it: what the game shows where the screen cannot tell, as under a lock screen. "" or why not.
 std::string ItemPicture(const std::string& busAddress, pid_t game, TrayPicture* cells)
 {
-    GDBusConnection* connection = ConnectTo(busAddress);
+    std::string fault;
+    GDBusConnection* connection = ConnectToBus(busAddress, &fault);
     if (connection == nullptr)
-        return "cannot connect to the session bus";
+        return fault;
     const std::string item = GameItemName(connection, game);
     GError* error = nullptr;
     GVariant* reply = item.empty() ? nullptr
@@ -406,7 +393,7 @@ std::string ItemPicture(const std::string& busAddress, pid_t game, TrayPicture* 
                                          connection, item.c_str(), "/StatusNotifierItem", "org.freedesktop.DBus.Properties",
                                          "Get", g_variant_new("(ss)", "org.kde.StatusNotifierItem", "IconPixmap"),
                                          G_VARIANT_TYPE("(v)"), G_DBUS_CALL_FLAGS_NONE, 5000, nullptr, &error);
-    std::string fault = item.empty() ? "the game has no item on the bus" : "";
+    fault = item.empty() ? "the game has no item on the bus" : "";
     if (reply == nullptr && fault.empty())
         fault = std::string("IconPixmap: ") + error->message;
     g_clear_error(&error);
@@ -439,25 +426,27 @@ std::string ItemPicture(const std::string& busAddress, pid_t game, TrayPicture* 
         g_variant_unref(value);
         g_variant_unref(reply);
     }
-    CloseConnection(connection);
+    CloseBus(connection);
     return fault;
 }
 
 // Locks the screen as a player's "Lock" does, by the session's screen saver; "" or why not.
 std::string LockScreen(const std::string& busAddress)
 {
-    GDBusConnection* connection = ConnectTo(busAddress);
+    std::string fault;
+    GDBusConnection* connection = ConnectToBus(busAddress, &fault);
     if (connection == nullptr)
-        return "cannot connect to the session bus";
+        return fault;
     GError* error = nullptr;
     GVariant* reply = g_dbus_connection_call_sync(connection, "org.freedesktop.ScreenSaver", "/ScreenSaver",
                                                   "org.freedesktop.ScreenSaver", "Lock", nullptr, nullptr,
                                                   G_DBUS_CALL_FLAGS_NO_AUTO_START, 10000, nullptr, &error);
-    const std::string fault = reply == nullptr ? std::string("org.freedesktop.ScreenSaver.Lock: ") + error->message : "";
+    if (reply == nullptr)
+        fault = std::string("org.freedesktop.ScreenSaver.Lock: ") + error->message;
     g_clear_error(&error);
     if (reply != nullptr)
         g_variant_unref(reply);
-    CloseConnection(connection);
+    CloseBus(connection);
     return fault;
 }
 

@@ -164,8 +164,6 @@ ScreenRect ChangedArea(const ScreenImage& before, const ScreenImage& after, int 
     return right < 0 ? ScreenRect{} : ScreenRect{left, top, right - left + 1, bottom - top + 1};
 }
 
-namespace {
-
 GDBusConnection* ConnectToBus(const std::string& address, std::string* fault)
 {
     GError* error = nullptr;
@@ -186,8 +184,6 @@ void CloseBus(GDBusConnection* bus)
     g_dbus_connection_close_sync(bus, nullptr, nullptr);
     g_object_unref(bus);
 }
-
-} // namespace
 
 std::string WaitForBusName(const std::string& address, const std::string& name, Millis timeout)
 {
