@@ -1,6 +1,7 @@
 // GNOME Shell with the AppIndicator extension, headless on a virtual monitor: this machine's
 // GNOME 43 and Debian 13's GNOME 48. A small extension of the test's own opens the shell's
-// Eval and Screenshot to the test; input goes through a Clutter virtual pointer made with Eval.
+// Eval and Screenshot to the test; input goes through a Clutter virtual pointer and keyboard
+// made with Eval.
 #include "tests/hosts/gnome_host.h"
 
 #include <algorithm>
@@ -60,6 +61,15 @@ export default class extends Extension {
     disable() {}
 }
 )";
+
+// The portal backend's question whether to add a program's shortcuts, as a window `w`.
+constexpr char SHORTCUTS_QUESTION[] =
+    "const w = global.get_window_actors().map(a => a.meta_window).find(w => "
+    "w.get_title() === 'Add Keyboard Shortcuts');";
+
+// Where its Add button is, from the frame's top right corner, as measured on GNOME 48.
+constexpr int ADD_FROM_RIGHT = 40;
+constexpr int ADD_FROM_TOP = 22;
 
 // What sets one GNOME apart from another in these tests.
 struct GnomeRelease {
@@ -143,6 +153,9 @@ public:
 
     void Stop() override
     {
+        portal.Stop();
+        shortcutsDialog.Stop();
+        portalBackend.Stop();
         shell.Stop();
         bus.Stop();
         systemBus.Stop();
@@ -285,6 +298,96 @@ public:
         return "the shell ties the close question to: " + answer;
     }
 
+    // The portal's GNOME backend, then the portal, as programs of the session.
+    std::string StartShortcutsPortal(Millis timeout) override
+    {
+        if (!portalBackend.Start(Command({"/usr/libexec/xdg-desktop-portal-gnome"}), environment))
+            return "cannot start xdg-desktop-portal-gnome";
+        // The portal asks its backend once, at its start.
+        std::string fault = WaitForBusName(BusAddress(), "org.freedesktop.impl.portal.desktop.gnome", timeout);
+        if (!fault.empty())
+            return fault + ": " + LastLines(portalBackend);
+        // The dialog that asks the player is Settings' own.
+        if (!shortcutsDialog.Start(Command({"/usr/libexec/gnome-control-center-global-shortcuts-provider"}), environment))
+            return "cannot start gnome-control-center-global-shortcuts-provider";
+        fault = WaitForBusName(BusAddress(), "org.gnome.Settings.GlobalShortcutsProvider", timeout);
+        if (!fault.empty())
+            return fault + ": " + LastLines(shortcutsDialog);
+        if (!portal.Start(Command({"/usr/libexec/xdg-desktop-portal"}), environment))
+            return "cannot start xdg-desktop-portal";
+        fault = WaitForShortcutsPortal(BusAddress(), timeout);
+        return fault.empty() ? "" : fault + ": " + LastLines(portal);
+    }
+
+    bool AsksBeforeBinding() const override { return true; }
+
+    std::string WaitForShortcutsQuestion(Millis timeout) override
+    {
+        const long long deadline = NowMs() + timeout;
+        std::string answer, error;
+        do {
+            if (!Eval(std::string(SHORTCUTS_QUESTION) + " w ? 'shown' : 'none'", &answer, &error))
+                return error;
+            if (answer == "shown")
+                return "";
+            SleepMs(200);
+        } while (NowMs() < deadline);
+        Eval("global.get_window_actors().map(a => a.meta_window).map(w => w.get_title() + ' (' + "
+             "w.get_wm_class() + ')').join(', ')",
+             &answer, &error);
+        return "no question whether to add the shortcuts; the windows: " + answer + "; the backend's last lines: " +
+               LastLines(portalBackend);
+    }
+
+    // Add is the header bar's right end, Cancel its left: Add is clicked, again while the
+    // question stays, as a person would when the first click comes before the box takes it.
+    std::string AddShortcuts(Millis timeout) override
+    {
+        const long long deadline = NowMs() + timeout;
+        std::string answer, error;
+        bool clicked = false;
+        while (NowMs() < deadline) {
+            if (!Eval(std::string(SHORTCUTS_QUESTION) +
+                          " if (!w) { 'gone' } else { const r = w.get_frame_rect(); [r.x, r.y, r.width].join(' ') }",
+                      &answer, &error))
+                return error;
+            if (answer == "gone")
+                return clicked ? "" : "the question went before Add was clicked";
+            ScreenRect frame;
+            if (sscanf(answer.c_str(), "%d %d %d", &frame.x, &frame.y, &frame.width) == 3) {
+                MoveTo(frame.x + frame.width - ADD_FROM_RIGHT, frame.y + ADD_FROM_TOP);
+                Press(HostButton::Left, 1);
+                clicked = true;
+            }
+            SleepMs(500);
+        }
+        return clicked ? "the question stayed open after Add was clicked" : "no question to answer: " + answer;
+    }
+
+    // GNOME's settings daemon keeps them in GSettings, one relocatable schema per app id.
+    std::string HeldShortcuts(Millis, std::string* fault) override
+    {
+        std::string output;
+        const std::string schema = "org.gnome.settings-daemon.global-shortcuts.application:"
+                                   "/org/gnome/settings-daemon/global-shortcuts/" +
+                                   std::string(APP_ID) + "/";
+        if (!RunCommand(Command({"gsettings", "get", schema, "shortcuts"}), environment, &output, fault))
+            return "";
+        return output;
+    }
+
+    // A Clutter virtual keyboard, made with the pointer: keys by keyval, which Clutter maps
+    // to the keymap's keys.
+    void TypeCombination(const std::vector<unsigned long>& keysyms) override
+    {
+        std::string script = "const k = global.quadruneTestKeyboard; const now = () => GLib.get_monotonic_time();";
+        for (unsigned long keysym : keysyms)
+            script += " k.notify_keyval(now(), " + std::to_string(keysym) + ", Clutter.KeyState.PRESSED);";
+        for (auto it = keysyms.rbegin(); it != keysyms.rend(); ++it)
+            script += " k.notify_keyval(now(), " + std::to_string(*it) + ", Clutter.KeyState.RELEASED);";
+        Run(script + " 'typed'");
+    }
+
 private:
     // `argv` as it runs where the shell is.
     std::vector<std::string> Command(const std::vector<std::string>& argv) const { return OnSystem(System(), argv); }
@@ -365,9 +468,10 @@ private:
                             "org.kde.StatusNotifierWatcher", "IsStatusNotifierHostRegistered"},
                            environment, &output, &ignored) &&
                 output.find("true") != std::string::npos)
-                return Eval("Main.overview.hide(); global.quadruneTestPointer = Clutter.get_default_backend()"
-                            ".get_default_seat().create_virtual_device(Clutter.InputDeviceType.POINTER_DEVICE); "
-                            "'ready'",
+                return Eval("Main.overview.hide(); const seat = Clutter.get_default_backend().get_default_seat(); "
+                            "global.quadruneTestPointer = seat.create_virtual_device("
+                            "Clutter.InputDeviceType.POINTER_DEVICE); global.quadruneTestKeyboard = "
+                            "seat.create_virtual_device(Clutter.InputDeviceType.KEYBOARD_DEVICE); 'ready'",
                             nullptr, error);
             SleepMs(250);
         }
@@ -381,7 +485,7 @@ private:
     GnomeRelease release;
     std::string folder;
     Environment environment;
-    ChildProcess systemBus, bus, shell;
+    ChildProcess systemBus, bus, shell, portalBackend, shortcutsDialog, portal;
 };
 
 } // namespace

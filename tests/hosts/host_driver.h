@@ -85,14 +85,39 @@ public:
     // With the close question open: "" once the host shows it as the game's, by the game's
     // menu entry (its name, its icon), else what it shows instead.
     virtual std::string CloseQuestionShownAsGame(Millis) { return Name() + " shows no window owners"; }
+
+    // For a row that offers GLOBAL_SHORTCUTS: starts the desktop's GlobalShortcuts portal in
+    // the session, as the desktop's session starts it; "" once the portal answers, else why not.
+    virtual std::string StartShortcutsPortal(Millis) { return Name() + " has no shortcuts portal"; }
+    // Whether the desktop asks the player before it binds a program's shortcuts.
+    virtual bool AsksBeforeBinding() const { return false; }
+    // The desktop's question whether to bind the game's shortcuts: "" once it is shown within
+    // the wait, else why not.
+    virtual std::string WaitForShortcutsQuestion(Millis) { return Name() + " asks no question"; }
+    // Answers that question with Add; "" once it has gone, else why not.
+    virtual std::string AddShortcuts(Millis) { return Name() + " asks no question"; }
+    // The game's shortcuts as the desktop keeps them in its own store, as text naming each
+    // shortcut's id with its trigger; "" or why not in `fault`.
+    virtual std::string HeldShortcuts(Millis, std::string* fault)
+    {
+        *fault = Name() + " keeps no shortcuts";
+        return "";
+    }
+    // Holds these keys (X keysyms) down in turn and lets go in reverse: a combination typed.
+    virtual void TypeCombination(const std::vector<unsigned long>&) {}
 };
 
 // What a row of the host table offers the game: how the icon is shown (an item the host
-// draws, or a window the tray embeds) and whether the host has a menu of its own for it.
+// draws, or a window the tray embeds), whether the host has a menu of its own for it, and
+// what of the desktop's own the game takes part in.
 enum HostOffer : unsigned {
     STATUS_NOTIFIER_ITEM = 1,
     XEMBED_ICON = 2,
     ITEM_MENU = 4,
+    // The desktop's global shortcuts through the GlobalShortcuts portal.
+    GLOBAL_SHORTCUTS = 8,
+    // A screen lock the tests can start (org.freedesktop.ScreenSaver.Lock on the session bus).
+    SCREEN_LOCK = 16,
 };
 
 // The hosts the tests play in, in the order they run: those that offer all of `offers`.

@@ -30,8 +30,9 @@ const HostRow HOSTS[] = {
     {"waybar", MakeWaybarOnSway, ITEM_HOST},
     {"gnome-shell", MakeGnomeShell, ITEM_HOST},
     {"debian13-plasma-x11", MakeDebian13PlasmaX11, ITEM_HOST},
-    {"debian13-plasma-wayland", MakeDebian13PlasmaWayland, ITEM_HOST},
-    {"debian13-gnome-shell", MakeDebian13GnomeShell, ITEM_HOST},
+    {"debian13-plasma-wayland", MakeDebian13PlasmaWayland, ITEM_HOST | GLOBAL_SHORTCUTS | SCREEN_LOCK},
+    // GNOME locks only through its display manager, which a headless shell has not.
+    {"debian13-gnome-shell", MakeDebian13GnomeShell, ITEM_HOST | GLOBAL_SHORTCUTS},
     {"trayer", MakeTrayer, XEMBED_ICON},
     {"i3bar", MakeI3bar, XEMBED_ICON},
     {"polybar", MakePolybar, XEMBED_ICON},

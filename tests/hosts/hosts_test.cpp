@@ -17,6 +17,7 @@
 
 #include "tests/hosts/host_driver.h"
 #include "tests/hosts/host_screen.h"
+#include "tests/hosts/wayland_tools.h"
 
 namespace {
 
@@ -33,6 +34,15 @@ constexpr Millis FOLLOW_SHOWS = 250;
 // Longer than GTK's default double-click time of 400 ms.
 constexpr Millis DOUBLE_CLICK_PASSES = 600;
 constexpr Millis EMPTY_TRAY_WAIT = 10000;
+constexpr Millis PORTAL_WAIT = 20000;
+// From the game's start to its shortcuts bound, or to the desktop's question about them.
+constexpr Millis BIND_WAIT = 20000;
+// A question that has not come by now will not.
+constexpr Millis NO_QUESTION_WAIT = 5000;
+// Plasma says the screen is locked about a second after it is asked to lock.
+constexpr Millis LOCK_WAIT = 10000;
+// The game's notice once the desktop holds its shortcuts, with the trigger of each.
+constexpr char BOUND_NOTICE[] = "quadrune: Wayland session: the desktop's shortcuts play the game";
 
 // One host for all cases of its run: a host's start costs seconds, a game's start less.
 struct RunningHost {
@@ -125,11 +135,14 @@ protected:
         }
         game.Stop();
         // A menu or box left open would take the next case's input.
-        if (host != nullptr && HasFailure())
+        if (host != nullptr && (HasFailure() || endsHost))
             StopRunningHost();
     }
 
     HostDriver* host = nullptr;
+    // Set by a case that leaves the desktop changed (a portal started, the screen locked):
+    // the next case starts on a fresh host.
+    bool endsHost = false;
     ChildProcess game;
     ScreenImage before;
     ScreenRect icon{};
@@ -245,6 +258,34 @@ protected:
         return false;
     }
 
+    // The game's notice that its shortcuts are bound, within the wait; "" when it gives
+    // none, or says that none of its shortcuts is bound.
+    std::string WaitForBoundNotice(Millis timeout) { return game.WaitForLine(BOUND_NOTICE, timeout); }
+
+    // One combination of Ctrl+Alt+Super with an arrow moves the piece one column, to the
+    // left unless it is at the left wall; `step` the step seen, `expected` the one asked.
+    void MoveByShortcut(int* step, int* expected, TrayPicture* was, TrayPicture* now)
+    {
+        bool measured = false;
+        // A new piece coming in mid-step spoils the reading: try again with the next one.
+        for (int attempt = 0; attempt < 3 && !measured; attempt++) {
+            ASSERT_TRUE(WaitForCells([](const TrayPicture& c) { return PieceShape(c).size() == 4; },
+                                     NEXT_PIECE_WAIT, was))
+                << "no whole piece in the well:\n" << CellsText(*was);
+            const int left = PieceLeft(*was), bottom = PieceBottom(*was);
+            *expected = left > 0 ? -1 : 1;
+            const unsigned long arrow = left > 0 ? XK_Left : XK_Right;
+            host->TypeCombination({XK_Control_L, XK_Alt_L, XK_Super_L, arrow});
+            WaitForCells([&](const TrayPicture& c) { return PieceLeft(c) != left; }, AT_ONCE, now);
+            // A second step, had the combination made one, shows by now.
+            SleepMs(SETTLE);
+            *now = CellsOf(Screen(), icon);
+            *step = PieceLeft(*now) - left;
+            measured = PieceShape(*now).size() == 4 && PieceBottom(*now) >= bottom;
+        }
+        ASSERT_TRUE(measured) << "a new piece came in at every try";
+    }
+
     static std::string Tail(const std::vector<std::string>& lines)
     {
         std::string text;
@@ -304,11 +345,8 @@ std::string GameItemName(GDBusConnection* connection, pid_t game)
 std::vector<std::string> MenuLabels(const std::string& busAddress, pid_t game)
 {
     std::vector<std::string> labels;
-    GDBusConnection* connection = g_dbus_connection_new_for_address_sync(
-        busAddress.c_str(),
-        static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
-                                          G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
-        nullptr, nullptr, nullptr);
+    std::string ignored;
+    GDBusConnection* connection = ConnectToBus(busAddress, &ignored);
     if (connection == nullptr)
         return labels;
     const std::string item = GameItemName(connection, game);
@@ -336,9 +374,80 @@ std::vector<std::string> MenuLabels(const std::string& busAddress, pid_t game)
         g_variant_unref(layout);
         g_variant_unref(reply);
     }
-    g_dbus_connection_close_sync(connection, nullptr, nullptr);
-    g_object_unref(connection);
+    CloseBus(connection);
     return labels;
+}
+
+// The picture the item gives now as its IconPixmap (its first size), as the host would draw
+// it: what the game shows where the screen cannot tell, as under a lock screen. "" or why not.
+std::string ItemPicture(const std::string& busAddress, pid_t game, TrayPicture* cells)
+{
+    std::string fault;
+    GDBusConnection* connection = ConnectToBus(busAddress, &fault);
+    if (connection == nullptr)
+        return fault;
+    const std::string item = GameItemName(connection, game);
+    GError* error = nullptr;
+    GVariant* reply = item.empty() ? nullptr
+                                   : g_dbus_connection_call_sync(
+                                         connection, item.c_str(), "/StatusNotifierItem", "org.freedesktop.DBus.Properties",
+                                         "Get", g_variant_new("(ss)", "org.kde.StatusNotifierItem", "IconPixmap"),
+                                         G_VARIANT_TYPE("(v)"), G_DBUS_CALL_FLAGS_NONE, 5000, nullptr, &error);
+    fault = item.empty() ? "the game has no item on the bus" : "";
+    if (reply == nullptr && fault.empty())
+        fault = std::string("IconPixmap: ") + error->message;
+    g_clear_error(&error);
+    if (reply != nullptr) {
+        GVariant* value = nullptr;
+        g_variant_get(reply, "(v)", &value);
+        GVariant* first = g_variant_is_of_type(value, G_VARIANT_TYPE("a(iiay)")) && g_variant_n_children(value) > 0
+                              ? g_variant_get_child_value(value, 0)
+                              : nullptr;
+        fault = first == nullptr ? "IconPixmap holds no picture" : "";
+        if (first != nullptr) {
+            ScreenImage image;
+            GVariant* bytes = nullptr;
+            g_variant_get(first, "(ii@ay)", &image.width, &image.height, &bytes);
+            gsize size = 0;
+            const auto* argb = static_cast<const uint8_t*>(g_variant_get_fixed_array(bytes, &size, 1));
+            // ARGB32 in network byte order, row by row.
+            if (image.width < 16 || image.height < 16 ||
+                size != static_cast<gsize>(image.width) * static_cast<gsize>(image.height) * 4)
+                fault = "IconPixmap's first picture is " + std::to_string(image.width) + " x " +
+                        std::to_string(image.height) + " in " + std::to_string(size) + " bytes";
+            for (gsize i = 0; fault.empty() && i + 3 < size; i += 4)
+                image.pixels.push_back(static_cast<uint32_t>(argb[i + 1]) << 16 |
+                                       static_cast<uint32_t>(argb[i + 2]) << 8 | argb[i + 3]);
+            if (fault.empty())
+                *cells = CellsOf(image, ScreenRect{0, 0, image.width, image.height});
+            g_variant_unref(bytes);
+            g_variant_unref(first);
+        }
+        g_variant_unref(value);
+        g_variant_unref(reply);
+    }
+    CloseBus(connection);
+    return fault;
+}
+
+// Locks the screen as a player's "Lock" does, by the session's screen saver; "" or why not.
+std::string LockScreen(const std::string& busAddress)
+{
+    std::string fault;
+    GDBusConnection* connection = ConnectToBus(busAddress, &fault);
+    if (connection == nullptr)
+        return fault;
+    GError* error = nullptr;
+    GVariant* reply = g_dbus_connection_call_sync(connection, "org.freedesktop.ScreenSaver", "/ScreenSaver",
+                                                  "org.freedesktop.ScreenSaver", "Lock", nullptr, nullptr,
+                                                  G_DBUS_CALL_FLAGS_NO_AUTO_START, 10000, nullptr, &error);
+    if (reply == nullptr)
+        fault = std::string("org.freedesktop.ScreenSaver.Lock: ") + error->message;
+    g_clear_error(&error);
+    if (reply != nullptr)
+        g_variant_unref(reply);
+    CloseBus(connection);
+    return fault;
 }
 
 } // namespace
@@ -525,6 +634,79 @@ TEST_P(HostsTest, TheCloseQuestionIsShownAsTheGames)
     int code = -1;
     ASSERT_TRUE(game.WaitForExit(EXIT_WAIT, &code)) << "the game still runs after Yes";
     EXPECT_EQ(code, 0);
+}
+
+// With the desktop's GlobalShortcuts portal the game binds its shortcuts, asked for once
+// where the desktop asks (a second start of the game reuses the bind), and the desktop's
+// combinations play it: Ctrl+Alt+Super with an arrow moves the piece, with P pauses and
+// resumes.
+TEST_P(HostsTest, GlobalShortcutsPlayTheGame)
+{
+    if (!HostOffers(GetParam(), GLOBAL_SHORTCUTS))
+        GTEST_SKIP() << GetParam() << " has no GlobalShortcuts portal here (its row in the host table)";
+    endsHost = true;
+    ASSERT_EQ(host->StartShortcutsPortal(PORTAL_WAIT), "");
+    ASSERT_NO_FATAL_FAILURE(LaunchAndShowGame());
+    if (host->AsksBeforeBinding()) {
+        ASSERT_EQ(host->WaitForShortcutsQuestion(BIND_WAIT), "") << "the game's last lines:" << Tail(game.Lines());
+        ASSERT_EQ(host->AddShortcuts(AT_ONCE * 3), "");
+    }
+    const std::string bound = WaitForBoundNotice(BIND_WAIT);
+    ASSERT_NE(bound, "") << "no shortcut bound; the game's last lines:" << Tail(game.Lines());
+    std::cout << GetParam() << ": " << bound << "\n";
+    for (const char* action : {"left: ", "right: ", "turn: ", "drop: ", "pause: ", "close: "})
+        EXPECT_NE(bound.find(action), std::string::npos) << action << "is not bound: " << bound;
+    EXPECT_EQ(bound.find("no key set"), std::string::npos) << bound;
+    std::string fault;
+    const std::string held = host->HeldShortcuts(AT_ONCE, &fault);
+    std::cout << GetParam() << " keeps:\n" << held;
+    EXPECT_EQ(fault, "");
+    for (const char* id : {"move-left", "move-right", "turn-clockwise", "drop", "pause", "ask-to-close"})
+        EXPECT_NE(held.find(id), std::string::npos) << GetParam() << " keeps no shortcut " << id << ":\n" << held;
+
+    int step = 0, expected = 0;
+    TrayPicture was, now;
+    ASSERT_NO_FATAL_FAILURE(MoveByShortcut(&step, &expected, &was, &now));
+    EXPECT_EQ(step, expected) << "before:\n" << CellsText(was) << "after:\n" << CellsText(now);
+
+    TrayPicture cells;
+    host->TypeCombination({XK_Control_L, XK_Alt_L, XK_Super_L, XK_p});
+    EXPECT_TRUE(WaitForCells(ShowsPause, AT_ONCE, &cells)) << "not paused:\n" << CellsText(cells);
+    host->TypeCombination({XK_Control_L, XK_Alt_L, XK_Super_L, XK_p});
+    EXPECT_TRUE(WaitForCells(ShowsGame, AT_ONCE, &cells)) << "not resumed:\n" << CellsText(cells);
+    if (!host->AsksBeforeBinding())
+        return;
+
+    // The desktop holds the game's shortcuts now: the next start binds them without a word.
+    game.Stop();
+    ASSERT_NO_FATAL_FAILURE(LaunchAndShowGame());
+    const std::string again = WaitForBoundNotice(BIND_WAIT);
+    EXPECT_NE(again, "") << "nothing bound at the second start; the game's last lines:" << Tail(game.Lines());
+    EXPECT_NE(host->WaitForShortcutsQuestion(NO_QUESTION_WAIT), "") << GetParam() << " asked again";
+    ASSERT_NO_FATAL_FAILURE(MoveByShortcut(&step, &expected, &was, &now));
+    EXPECT_EQ(step, expected) << "at the second start, before:\n" << CellsText(was) << "after:\n" << CellsText(now);
+}
+
+// The screen locked by the desktop pauses the game; a headless desktop does not unlock, so
+// the case ends the host.
+TEST_P(HostsTest, ScreenLockPauses)
+{
+    if (!HostOffers(GetParam(), SCREEN_LOCK))
+        GTEST_SKIP() << GetParam() << " cannot lock its screen here (its row in the host table)";
+    endsHost = true;
+    ASSERT_NO_FATAL_FAILURE(LaunchAndShowGame());
+    ASSERT_EQ(LockScreen(host->BusAddress()), "");
+    TrayPicture cells{};
+    std::string fault;
+    const long long end = NowMs() + LOCK_WAIT;
+    do {
+        fault = ItemPicture(host->BusAddress(), game.Id(), &cells);
+        if (fault.empty() && ShowsPause(cells))
+            break;
+        SleepMs(SCREEN_POLL * 10);
+    } while (NowMs() < end);
+    ASSERT_EQ(fault, "");
+    EXPECT_TRUE(ShowsPause(cells)) << "the locked screen did not pause the game:\n" << CellsText(cells);
 }
 
 INSTANTIATE_TEST_SUITE_P(Hosts, HostsTest, ::testing::ValuesIn(HostNames(STATUS_NOTIFIER_ITEM)),

@@ -9,6 +9,8 @@
 // The menu entry's name, and the name it gives the game.
 constexpr char MENU_ENTRY_ID[] = "io.github.quadrune.Quadrune.desktop";
 constexpr char MENU_ENTRY_NAME[] = "Quadrune";
+// The game's app id, the entry's name without ".desktop": desktops keep its shortcuts under it.
+constexpr char APP_ID[] = "io.github.quadrune.Quadrune";
 
 // Copies the menu entry to <dataHome>/applications and the built icons to
 // <dataHome>/icons/hicolor; "" or why not.

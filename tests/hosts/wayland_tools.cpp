@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <gdk-pixbuf/gdk-pixbuf.h>
+#include <gio/gio.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -161,4 +162,75 @@ ScreenRect ChangedArea(const ScreenImage& before, const ScreenImage& after, int 
         }
     }
     return right < 0 ? ScreenRect{} : ScreenRect{left, top, right - left + 1, bottom - top + 1};
+}
+
+GDBusConnection* ConnectToBus(const std::string& address, std::string* fault)
+{
+    GError* error = nullptr;
+    GDBusConnection* bus = g_dbus_connection_new_for_address_sync(
+        address.c_str(),
+        static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
+                                          G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
+        nullptr, nullptr, &error);
+    if (bus == nullptr) {
+        *fault = std::string("cannot connect to the session bus: ") + error->message;
+        g_error_free(error);
+    }
+    return bus;
+}
+
+void CloseBus(GDBusConnection* bus)
+{
+    g_dbus_connection_close_sync(bus, nullptr, nullptr);
+    g_object_unref(bus);
+}
+
+std::string WaitForBusName(const std::string& address, const std::string& name, Millis timeout)
+{
+    std::string fault;
+    GDBusConnection* bus = ConnectToBus(address, &fault);
+    if (bus == nullptr)
+        return fault;
+    bool owned = false;
+    const long long end = NowMs() + timeout;
+    do {
+        GVariant* reply = g_dbus_connection_call_sync(bus, "org.freedesktop.DBus", "/org/freedesktop/DBus",
+                                                      "org.freedesktop.DBus", "NameHasOwner",
+                                                      g_variant_new("(s)", name.c_str()), G_VARIANT_TYPE("(b)"),
+                                                      G_DBUS_CALL_FLAGS_NONE, 2000, nullptr, nullptr);
+        if (reply != nullptr) {
+            g_variant_get(reply, "(b)", &owned);
+            g_variant_unref(reply);
+        }
+        if (!owned)
+            SleepMs(100);
+    } while (!owned && NowMs() < end);
+    CloseBus(bus);
+    return owned ? "" : "nobody took " + name + " on the session bus within " + std::to_string(timeout) + " ms";
+}
+
+std::string WaitForShortcutsPortal(const std::string& address, Millis timeout)
+{
+    std::string fault;
+    GDBusConnection* bus = ConnectToBus(address, &fault);
+    if (bus == nullptr)
+        return fault;
+    GError* error = nullptr;
+    const long long end = NowMs() + timeout;
+    do {
+        GVariant* reply = g_dbus_connection_call_sync(
+            bus, "org.freedesktop.portal.Desktop", "/org/freedesktop/portal/desktop", "org.freedesktop.DBus.Properties",
+            "Get", g_variant_new("(ss)", "org.freedesktop.portal.GlobalShortcuts", "version"), G_VARIANT_TYPE("(v)"),
+            G_DBUS_CALL_FLAGS_NO_AUTO_START, 2000, nullptr, &error);
+        if (reply != nullptr) {
+            g_variant_unref(reply);
+            fault.clear();
+            break;
+        }
+        fault = std::string("the portal's GlobalShortcuts version: ") + error->message;
+        g_clear_error(&error);
+        SleepMs(100);
+    } while (NowMs() < end);
+    CloseBus(bus);
+    return fault;
 }

@@ -8,6 +8,8 @@
 #include "tests/hosts/host_driver.h"
 #include "tests/desktop/child_process.h"
 
+struct _GDBusConnection;
+
 // Output (standard output and error) of a command run to its end; false, with `error`, when
 // it fails or outlasts the wait.
 bool RunCommand(const std::vector<std::string>& argv, const Environment& environment, std::string* output,
@@ -43,3 +45,14 @@ std::string LastLines(ChildProcess& process, size_t count = 8);
 // The box of the pixels that differ between two images of the same size below row `fromY`;
 // empty (width 0) when none do.
 ScreenRect ChangedArea(const ScreenImage& before, const ScreenImage& after, int fromY = 0);
+
+// A connection of the test's own to the session bus at `address`; null, with `fault`, when it
+// cannot connect. CloseBus ends it.
+_GDBusConnection* ConnectToBus(const std::string& address, std::string* fault);
+void CloseBus(_GDBusConnection* bus);
+// Waits until `name` has an owner on the bus at `address`: "" once it has, else why not.
+std::string WaitForBusName(const std::string& address, const std::string& name, Millis timeout);
+// Waits until the GlobalShortcuts portal on the bus at `address` answers its version, never
+// asking the bus to start it (the test's bus would start this machine's own): "" once it
+// does, else why not.
+std::string WaitForShortcutsPortal(const std::string& address, Millis timeout);

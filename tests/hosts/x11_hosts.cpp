@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 
@@ -359,6 +360,9 @@ namespace {
 // window on the Xvfb, whose screen is read as any X11 host's, and XTest input on the Xvfb
 // reaches it as a seat's. No program of the session, nor the game, gets the Xvfb's display.
 constexpr char KWIN_SOCKET[] = "wayland-quadrune-kwin";
+// Started as programs of the session, since the test's bus would activate this machine's.
+constexpr char PORTAL_KDE[] = "/usr/lib/x86_64-linux-gnu/libexec/xdg-desktop-portal-kde";
+constexpr char PORTAL[] = "/usr/libexec/xdg-desktop-portal";
 constexpr Millis COMPOSITOR_WAIT = 20000;
 constexpr Millis MENU_WAIT = 5000;
 constexpr Millis MENU_SETTLES = 400;
@@ -434,6 +438,54 @@ public:
             fault = "the top of the close question at (" + std::to_string(box.x) + ", " + std::to_string(box.y) +
                     "), " + std::to_string(box.width) + " px wide, shows no app icon of the game";
         return fault;
+    }
+
+    // The portal's KDE backend, then the portal, as programs of the session.
+    std::string StartShortcutsPortal(Millis timeout) override
+    {
+        // The portal asks its backend once, at its start.
+        std::string fault = StartProgram({PORTAL_KDE}, SessionChanges());
+        if (fault.empty())
+            fault = WaitForBusName(BusAddress(), "org.freedesktop.impl.portal.desktop.kde", timeout);
+        if (fault.empty())
+            fault = StartProgram({PORTAL}, SessionChanges());
+        if (fault.empty())
+            fault = WaitForShortcutsPortal(BusAddress(), timeout);
+        std::string ended;
+        return fault.empty() || ProgramsRunning(&ended) ? fault : fault + " (" + ended + ")";
+    }
+
+    // KWin keeps them in kglobalshortcutsrc, under the app id the game registered: its
+    // section's lines, "id=trigger,default,description", once it has written them.
+    std::string HeldShortcuts(Millis timeout, std::string* fault) override
+    {
+        const std::string header = std::string("[") + APP_ID + "]";
+        const long long end = NowMs() + timeout;
+        do {
+            std::ifstream file(Session().ConfigHome() + "/kglobalshortcutsrc");
+            std::string line, section;
+            bool inside = false;
+            while (std::getline(file, line)) {
+                if (!line.empty() && line[0] == '[')
+                    inside = line == header;
+                else if (inside && !line.empty())
+                    section += line + "\n";
+            }
+            if (!section.empty())
+                return section;
+            SleepMs(SCREEN_POLL);
+        } while (NowMs() < end);
+        *fault = "kglobalshortcutsrc has no section " + header;
+        return "";
+    }
+
+    // XTest on the Xvfb: KWin's window there takes the keys as its seat's keyboard.
+    void TypeCombination(const std::vector<unsigned long>& keysyms) override
+    {
+        for (unsigned long keysym : keysyms)
+            Input().PressKey(keysym);
+        for (auto it = keysyms.rbegin(); it != keysyms.rend(); ++it)
+            Input().ReleaseKey(*it);
     }
 
 protected:
