@@ -4,6 +4,7 @@
 #include <X11/keysym.h>
 #include <strings.h>
 
+#include <cctype>
 #include <cstdlib>
 
 int VirtualKeyOf(unsigned long keysym)
@@ -28,6 +29,40 @@ int VirtualKeyOf(unsigned long keysym)
     case XK_KP_Up: return VKEY_NUMPAD8;
     default: return 0;
     }
+}
+
+namespace {
+
+// GTK's accelerator modifiers by the names players know; the rest keep their own.
+std::string ModifierName(const std::string& modifier)
+{
+    if (modifier == "Control" || modifier == "Primary" || modifier == "Ctrl")
+        return "Ctrl";
+    return modifier;
+}
+
+}   // namespace
+
+std::string ReadableTrigger(const std::string& description)
+{
+    constexpr char PRESS[] = "Press ";
+    std::string text =
+        description.rfind(PRESS, 0) == 0 ? description.substr(sizeof PRESS - 1) : description;
+    if (text.empty() || text[0] != '<')
+        return text;
+    std::string readable;
+    size_t at = 0;
+    while (at < text.size() && text[at] == '<') {
+        const size_t end = text.find('>', at);
+        if (end == std::string::npos)
+            return text;
+        readable += ModifierName(text.substr(at + 1, end - at - 1)) + "+";
+        at = end + 1;
+    }
+    std::string key = text.substr(at);
+    if (key.size() == 1)
+        key[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(key[0])));
+    return readable + key;
 }
 
 int ScrollColumns(int delta, const char* orientation)

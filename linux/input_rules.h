@@ -2,12 +2,19 @@
 // icon to columns. No X, GTK or GLib types, so tests run it as is.
 #pragma once
 
+#include <string>
+
 #include "core/player_keys.h"
 
 // ---- keys ----
 // The game's key code (core/player_keys.h) a key stands for, 0 for a key the game ignores.
 // Each keypad key acts the same with NumLock on or off (KP_4 and KP_Left are both keypad 4).
 int VirtualKeyOf(unsigned long keysym);
+
+// A desktop's description of a shortcut's trigger as a player reads it: GNOME's "Press
+// <Control><Alt><Super>p" becomes "Ctrl+Alt+Super+P"; a description already in that form
+// (Plasma's "Meta+Ctrl+Alt+Left") stays as it is.
+std::string ReadableTrigger(const std::string& description);
 
 // ---- scrolling on the icon ----
 // Which way each host's notches go is the host's quirk (linux/host_quirks.h).

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "core/player_keys.h"
+#include "linux/input_rules.h"
 #include "linux/linux_shell.h"
 
 namespace {
@@ -118,7 +119,7 @@ void TellBound()
             keys += "; ";
         keys += GAME_SHORTCUTS[i].label;
         keys += ": ";
-        keys += bindings[i].trigger.empty() ? "no key set" : bindings[i].trigger;
+        keys += bindings[i].trigger.empty() ? "no key set" : ReadableTrigger(bindings[i].trigger);
     }
     TellOnce("Wayland session: the desktop's shortcuts play the game from any window (" + keys +
              "). Change them in " + WHERE_TO_CHANGE +

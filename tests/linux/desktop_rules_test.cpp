@@ -50,6 +50,28 @@ TEST(DesktopRules, KeysMapToTheWindowsKeysOfTheKeyTable)
     }
 }
 
+TEST(DesktopRules, ShortcutTriggersAreToldAsPlayersReadThem)
+{
+    struct TriggerCase {
+        const char* description;
+        const char* readable;
+    };
+    const TriggerCase cases[] = {
+        {"Press <Control><Alt><Super>Left", "Ctrl+Alt+Super+Left"},
+        {"Press <Control><Alt><Super>p", "Ctrl+Alt+Super+P"},
+        {"Press <Primary><Shift>Escape", "Ctrl+Shift+Escape"},
+        {"<Alt>F2", "Alt+F2"},
+        {"Meta+Ctrl+Alt+Left", "Meta+Ctrl+Alt+Left"},
+        {"Meta+Ctrl+Alt+Esc", "Meta+Ctrl+Alt+Esc"},
+        {"Press <Control", "<Control"},
+        {"", ""},
+    };
+    for (const TriggerCase& c : cases) {
+        SCOPED_TRACE(c.description);
+        EXPECT_EQ(ReadableTrigger(c.description), c.readable);
+    }
+}
+
 TEST(DesktopRules, ScrollNotchesAreCountedInEitherHostsUnits)
 {
     struct ScrollCase {
