@@ -46,13 +46,19 @@ int HostScrollColumns(const char* program, int delta, const char* orientation)
     return positiveIsLeftward ? -notches : notches;
 }
 
-// Such a host shows the largest offered at its own size: the one drawn for that size is
-// then the largest it sees, and a host that draws bigger centres it unscaled.
-bool OffersPixmapTo(const char* program, int size)
+const HostIconSize* IconSizeOfHost(const char* program)
 {
     if (program != nullptr)
-        for (const LargestPixmapHost& host : LARGEST_PIXMAP_HOSTS)
+        for (const HostIconSize& host : HOST_ICON_SIZES)
             if (std::strcmp(host.program, program) == 0)
-                return size <= host.drawnSize;
-    return true;
+                return &host;
+    return nullptr;
+}
+
+bool OffersPixmapTo(const char* program, int size)
+{
+    const HostIconSize* host = IconSizeOfHost(program);
+    if (host == nullptr)
+        return true;
+    return size == host->drawnSize || (!host->takesLargest && size == 2 * host->drawnSize);
 }

@@ -325,32 +325,53 @@ TEST(DesktopRules, TrayIconButtonsDoWhatTheItemsClicksDo)
     }
 }
 
-// A host that takes the largest pixmap gets none larger than it draws, so that it shows
-// the one made for its size; every other host (or an unknown caller) gets every size.
-TEST(DesktopRules, AHostThatTakesTheLargestGetsNoneBeyondItsSize)
+// A measured host is offered the size it draws and twice that, for a screen scaled by 2;
+// a host that takes the largest pixmap gets its own size alone, so that it shows the one
+// made for its slot; an unknown caller gets every size.
+TEST(DesktopRules, EachMeasuredHostIsOfferedTheSizesItDraws)
 {
+    const std::vector<int> all(std::begin(ICON_SIZES), std::end(ICON_SIZES));
     struct OfferCase {
         const char* program;
-        int size;
-        bool offered;
+        std::vector<int> sizes;
     };
     const OfferCase cases[] = {
-        {"wrapper-2.0", 16, true},   {"wrapper-2.0", 22, true},   {"wrapper-2.0", 24, false},
-        {"wrapper-2.0", 64, false},  {"lxqt-panel", 64, true},    {"plasmashell", 24, true},
-        {"", 64, true},              {nullptr, 64, true},
-        // The program's file name as a whole: no prefix of it counts.
-        {"wrapper-2.0-x", 64, true},
+        {"plasmashell", {22, 44}},
+        {"lxqt-panel", {24, 48}},
+        {"notification-area-applet", {24, 48}},
+        {"mate-panel", {24, 48}},
+        {"gnome-shell", {16, 32}},
+        {"waybar", {16, 32}},
+        // Xfce takes the largest and scales it down, blending the cells: 44 would blur.
+        {"wrapper-2.0", {22}},
+        {"", all},
+        {nullptr, all},
+        // The program's file name as a whole: no prefix or longer name counts.
+        {"wrapper-2.0-x", all},
+        {"plasma", all},
+        {"WAYBAR", all},
     };
     for (const OfferCase& c : cases) {
-        SCOPED_TRACE(std::string(c.program != nullptr ? c.program : "(none)") + " " + std::to_string(c.size));
-        EXPECT_EQ(OffersPixmapTo(c.program, c.size), c.offered);
+        SCOPED_TRACE(c.program != nullptr ? c.program : "(none)");
+        std::vector<int> offered;
+        for (int size : ICON_SIZES)
+            if (OffersPixmapTo(c.program, size))
+                offered.push_back(size);
+        EXPECT_EQ(offered, c.sizes);
     }
-    // Each such host draws a size the item offers: it then shows that one unscaled.
-    for (const LargestPixmapHost& host : LARGEST_PIXMAP_HOSTS) {
+    // Every row's sizes are ones the item makes, with where they were measured.
+    for (const HostIconSize& host : HOST_ICON_SIZES) {
         SCOPED_TRACE(host.program);
-        EXPECT_NE(std::find(std::begin(ICON_SIZES), std::end(ICON_SIZES), host.drawnSize), std::end(ICON_SIZES));
+        EXPECT_NE(std::find(all.begin(), all.end(), host.drawnSize), all.end());
+        if (!host.takesLargest) {
+            EXPECT_NE(std::find(all.begin(), all.end(), 2 * host.drawnSize), all.end());
+        }
+        const HostIconSize* found = IconSizeOfHost(host.program);
+        ASSERT_NE(found, nullptr);
+        EXPECT_EQ(found->drawnSize, host.drawnSize);
         EXPECT_NE(std::string(host.measuredOn), "");
     }
+    EXPECT_EQ(IconSizeOfHost("unknown-panel"), nullptr);
 }
 
 TEST(DesktopRules, TheScoreFolderFollowsXdgDataHome)
