@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <map>
@@ -147,12 +148,57 @@ TEST(DesktopRules, TheScrollTableNamesEachHostOnce)
 // Alpha first, then red, green, blue; a transparent pixel is zero all through.
 TEST(DesktopRules, PixmapsAreArgbInNetworkOrderWithCleanTransparency)
 {
-    ScaledPicture picture{2, {Colour{1, 2, 3}, Colour{9, 9, 9}, Colour{255, 0, 128}, Colour{7, 7, 7}},
-                          {true, false, true, false}};
-    IconPixmap pixmap = PixmapOfPicture(picture);
-    EXPECT_EQ(pixmap.size, 2);
-    const std::vector<uint8_t> expected = {255, 1, 2, 3, 0, 0, 0, 0, 255, 255, 0, 128, 0, 0, 0, 0};
-    EXPECT_EQ(pixmap.argb, expected);
+    TrayPicture picture{};
+    const std::pair<int, Colour> cells[] = {
+        {0, Colour{1, 2, 3}}, {1, Colour{9, 9, 9}}, {16, Colour{255, 0, 128}}, {17, Colour{7, 7, 7}}};
+    for (const auto& [cell, colour] : cells)
+        picture.colour[cell] = colour;
+    picture.opaque[0] = picture.opaque[16] = true;
+    IconPixmap pixmap = PixmapOfPicture(picture, 16);
+    EXPECT_EQ(pixmap.size, 16);
+    ASSERT_EQ(pixmap.argb.size(), 16u * 16u * 4u);
+    const std::vector<uint8_t> top(pixmap.argb.begin(), pixmap.argb.begin() + 8);
+    const std::vector<uint8_t> second(pixmap.argb.begin() + 64, pixmap.argb.begin() + 72);
+    EXPECT_EQ(top, (std::vector<uint8_t>{255, 1, 2, 3, 0, 0, 0, 0}));
+    EXPECT_EQ(second, (std::vector<uint8_t>{255, 255, 0, 128, 0, 0, 0, 0}));
+}
+
+// The pixmap packs the picture at every size in whole cells: pixel (x, y) the colour of
+// cell (x * 16 / size, y * 16 / size), or transparent. Pictures whose rows and columns all
+// differ, so that a row copied from the wrong one or a column off by one shows.
+TEST(DesktopRules, ThePixmapIsThePictureScaledInWholeCellsAtEverySize)
+{
+    TrayPicture stripes{};
+    TrayPicture checks{};
+    for (int i = 0; i < PICTURE_PIXELS; i++) {
+        const int x = i % PICTURE_SIZE, y = i / PICTURE_SIZE;
+        stripes.colour[i] = Colour{static_cast<uint8_t>(x * 16), static_cast<uint8_t>(y * 16), 7};
+        stripes.opaque[i] = true;
+        checks.colour[i] = Colour{static_cast<uint8_t>(i), static_cast<uint8_t>(255 - i), static_cast<uint8_t>(x)};
+        checks.opaque[i] = (x + y) % 3 != 0;
+    }
+    for (const TrayPicture* picture : {&stripes, &checks}) {
+        for (int size = 1; size <= MAX_SCALED_SIZE; size++) {
+            SCOPED_TRACE(std::to_string(size) + (picture == &stripes ? " px, stripes" : " px, checks"));
+            const IconPixmap pixmap = PixmapOfPicture(*picture, size);
+            ASSERT_EQ(pixmap.size, size);
+            ASSERT_EQ(pixmap.argb.size(), static_cast<size_t>(size * size * 4));
+            int wrong = 0;
+            for (int y = 0; y < size; y++) {
+                for (int x = 0; x < size; x++) {
+                    const int cell = x * 16 / size + 16 * (y * 16 / size);
+                    const Colour c = picture->colour[cell];
+                    const bool opaque = picture->opaque[cell];
+                    const uint8_t want[4] = {static_cast<uint8_t>(opaque ? 255 : 0), opaque ? c.r : uint8_t{0},
+                                             opaque ? c.g : uint8_t{0}, opaque ? c.b : uint8_t{0}};
+                    wrong += std::memcmp(want, pixmap.argb.data() + 4 * (x + size * y), 4) != 0;
+                }
+            }
+            EXPECT_EQ(wrong, 0);
+        }
+    }
+    EXPECT_EQ(PixmapOfPicture(stripes, 0).size, 1);
+    EXPECT_EQ(PixmapOfPicture(stripes, 100000).size, MAX_SCALED_SIZE);
 }
 
 TEST(DesktopRules, ArtIsEnlargedInWholeBlocks)
