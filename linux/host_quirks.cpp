@@ -46,19 +46,15 @@ int HostScrollColumns(const char* program, int delta, const char* orientation)
     return positiveIsLeftward ? -notches : notches;
 }
 
-const HostIconSize* IconSizeOfHost(const char* program)
-{
-    if (program != nullptr)
-        for (const HostIconSize& host : HOST_ICON_SIZES)
-            if (std::strcmp(host.program, program) == 0)
-                return &host;
-    return nullptr;
-}
-
 bool OffersPixmapTo(const char* program, int size)
 {
-    const HostIconSize* host = IconSizeOfHost(program);
-    if (host == nullptr)
+    if (program == nullptr)
         return true;
-    return size == host->drawnSize || (!host->takesLargest && size == 2 * host->drawnSize);
+    for (const LargestPixmapHost& host : LARGEST_PIXMAP_HOSTS)
+        if (std::strcmp(host.program, program) == 0)
+            return size == host.drawnSize;
+    for (const DrawnSizeHost& host : DRAWN_SIZE_HOSTS)
+        if (std::strcmp(host.program, program) == 0)
+            return size == host.drawnSize || size == 2 * host.drawnSize;
+    return true;
 }

@@ -39,28 +39,34 @@ bool PositiveScrollIsLeft(const char* program);
 int HostScrollColumns(const char* program, int delta, const char* orientation);
 
 // ---- the pixmaps ----
-// The size each measured host draws its icons at. A change of picture makes the host
-// fetch every pixmap it is offered, through the bus daemon, and decode them all: such a
-// host is offered its own size and twice that (for a screen scaled by 2), except that a
-// host which takes the largest pixmap whatever its slot, and scales it down bilinearly,
-// blending the cells, gets its own size alone. A host no row names gets every size.
-struct HostIconSize {
+// A change of picture makes the host fetch every pixmap it is offered, through the bus
+// daemon, and decode them all: a measured host is offered the size it draws its icons at
+// and twice that, for a screen scaled by 2; a host no table here names, every size.
+struct DrawnSizeHost {
     const char* program;
     int drawnSize;
-    bool takesLargest;
     const char* measuredOn;
 };
-constexpr HostIconSize HOST_ICON_SIZES[] = {
-    {"plasmashell", 22, false, "KDE Plasma 5.27 system tray, X11 and Wayland (22 px)"},
-    {"lxqt-panel", 24, false, "LXQt panel 1.2.1 status notifier, its icon size set to 24"},
-    {"notification-area-applet", 24, false, "MATE panel 1.27 notification area, a 24 px panel"},
-    {"mate-panel", 24, false, "MATE panel 1.27, the applet in process, a 24 px panel"},
-    {"gnome-shell", 16, false, "GNOME Shell 43 with the AppIndicator extension 46 (16 px)"},
-    {"waybar", 16, false, "Waybar 0.9.17 on sway 1.7 (16 px; 32 at scale 2)"},
-    {"wrapper-2.0", 22, true,
+constexpr DrawnSizeHost DRAWN_SIZE_HOSTS[] = {
+    {"plasmashell", 22, "KDE Plasma 5.27 system tray, X11 and Wayland (22 px)"},
+    {"lxqt-panel", 24, "LXQt panel 1.2.1 status notifier, its icon size set to 24"},
+    {"notification-area-applet", 24, "MATE panel 1.27 notification area, a 24 px panel"},
+    {"mate-panel", 24, "MATE panel 1.27, the applet in process, a 24 px panel"},
+    {"gnome-shell", 16, "GNOME Shell 43 with the AppIndicator extension 46 (16 px)"},
+    {"waybar", 16, "Waybar 0.9.17 on sway 1.7 (16 px; 32 at scale 2)"},
+};
+// Hosts that take the largest pixmap offered whatever their slot, and scale it down to
+// the slot bilinearly, blending the cells: each with the size it draws its icons at, the
+// one size it is offered.
+struct LargestPixmapHost {
+    const char* program;
+    int drawnSize;
+    const char* measuredOn;
+};
+constexpr LargestPixmapHost LARGEST_PIXMAP_HOSTS[] = {
+    {"wrapper-2.0", 22,
      "XFCE panel 4.18.2 status tray, an external plugin run by the panel's wrapper (22 px)"},
 };
-// The row of `program`; null for a host the table does not name, or null or "".
-const HostIconSize* IconSizeOfHost(const char* program);
-// Whether `program` gets the pixmap of `size`, as the table above says.
+// Whether `program` (null or "" when unknown) gets the pixmap of `size`, as the tables
+// above say.
 bool OffersPixmapTo(const char* program, int size);

@@ -405,19 +405,22 @@ TEST(DesktopRules, EachMeasuredHostIsOfferedTheSizesItDraws)
                 offered.push_back(size);
         EXPECT_EQ(offered, c.sizes);
     }
-    // Every row's sizes are ones the item makes, with where they were measured.
-    for (const HostIconSize& host : HOST_ICON_SIZES) {
+    // Every row's sizes are ones the item makes, with where they were measured, and no
+    // program is in the tables twice.
+    std::set<std::string> programs;
+    for (const DrawnSizeHost& host : DRAWN_SIZE_HOSTS) {
         SCOPED_TRACE(host.program);
+        EXPECT_TRUE(programs.insert(host.program).second);
         EXPECT_NE(std::find(all.begin(), all.end(), host.drawnSize), all.end());
-        if (!host.takesLargest) {
-            EXPECT_NE(std::find(all.begin(), all.end(), 2 * host.drawnSize), all.end());
-        }
-        const HostIconSize* found = IconSizeOfHost(host.program);
-        ASSERT_NE(found, nullptr);
-        EXPECT_EQ(found->drawnSize, host.drawnSize);
+        EXPECT_NE(std::find(all.begin(), all.end(), 2 * host.drawnSize), all.end());
         EXPECT_NE(std::string(host.measuredOn), "");
     }
-    EXPECT_EQ(IconSizeOfHost("unknown-panel"), nullptr);
+    for (const LargestPixmapHost& host : LARGEST_PIXMAP_HOSTS) {
+        SCOPED_TRACE(host.program);
+        EXPECT_TRUE(programs.insert(host.program).second);
+        EXPECT_NE(std::find(all.begin(), all.end(), host.drawnSize), all.end());
+        EXPECT_NE(std::string(host.measuredOn), "");
+    }
 }
 
 TEST(DesktopRules, TheScoreFolderFollowsXdgDataHome)
