@@ -5,10 +5,11 @@
 // listener (linux_bench_listener). CPU time is summed over every process of the desktop:
 // the game or the floor, the panel's processes, the bus daemon and the X server.
 //
-// Each round runs the game, the floor and the floor again, every other round in reverse;
-// the floor replays the NewIcon moments of the game's latest run of the same case, a byte
-// down a pipe for each. Cases: the pointer swinging across the screen (the piece follows), and keys
-// that move the piece with the pointer still. The floor against itself is the noise. The
+// Each round runs the game, then the floor and the floor again, those two in turn first;
+// the floors replay the NewIcon moments of that round's game in the same case, a byte down
+// a pipe for each: how often the picture changes differs from game to game. Cases: the
+// pointer swinging across the screen (the piece follows), and keys that move the piece
+// with the pointer still. The floor against itself is the noise. The
 // first round also counts the bytes each host fetched per NewIcon, with a monitor on the
 // bus in a window of its own (a monitor costs the bus daemon a copy of all it sees).
 //
@@ -253,7 +254,8 @@ struct DesktopBench {
     GDBusConnection* bus;
     NewIconClock& clock;
     const std::string program;
-    // The game's latest NewIcon moments in each case, from its start, for the floor to replay.
+    // The NewIcon moments of this round's game in each case, from its start, for the floors
+    // to replay.
     std::vector<long long> replay[CASES];
 
     // The pointer swinging or the keys tapping for `ms`; the floor item, when `floor` is a
@@ -505,8 +507,9 @@ bool BenchHost(const HostMaker& maker, const std::string& program, int rounds)
     bool ok = true;
     for (int round = 0; round < rounds && ok; round++)
         for (int step = 0; step < SUBJECTS && ok; step++) {
-            const Subject subject =
-                static_cast<Subject>(round % 2 == 0 ? step : SUBJECTS - 1 - step);
+            const Subject floors[] = {round % 2 == 0 ? FLOOR : FLOOR_AGAIN,
+                                      round % 2 == 0 ? FLOOR_AGAIN : FLOOR};
+            const Subject subject = step == 0 ? GAME : floors[step - 1];
             ok = bench.Run(subject, round == 0 && subject != FLOOR_AGAIN, &samples);
         }
     if (ok)
