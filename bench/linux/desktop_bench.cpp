@@ -24,6 +24,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
@@ -527,6 +528,8 @@ int main(int argc, char** argv)
 {
     const std::string program = argc > 1 && argv[1][0] != '\0' ? argv[1] : QUADRUNE_PROGRAM;
     const int rounds = argc > 2 && std::atoi(argv[2]) > 0 ? std::atoi(argv[2]) : DEFAULT_ROUNDS;
+    // A floor item that ended must fail its run, not end the bench at its next write.
+    std::signal(SIGPIPE, SIG_IGN);
     std::vector<std::string> hosts;
     for (int i = 3; i < argc; i++)
         hosts.emplace_back(argv[i]);
