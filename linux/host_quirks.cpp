@@ -66,13 +66,27 @@ std::string UnknownHostNotice(const char* program, std::vector<std::string>* tol
            "this line";
 }
 
-// Such a host shows the largest offered at its own size: the one drawn for that size is
-// then the largest it sees, and a host that draws bigger centres it unscaled.
+namespace {
+
+bool DrawsAtOrTwice(const DrawnSizeHost& host, int size)
+{
+    for (int drawn : host.drawnSizes)
+        if (drawn != 0 && (size == drawn || size == 2 * drawn))
+            return true;
+    return false;
+}
+
+}   // namespace
+
 bool OffersPixmapTo(const char* program, int size)
 {
-    if (program != nullptr)
-        for (const LargestPixmapHost& host : LARGEST_PIXMAP_HOSTS)
-            if (std::strcmp(host.program, program) == 0)
-                return size <= host.drawnSize;
+    if (program == nullptr)
+        return true;
+    for (const LargestPixmapHost& host : LARGEST_PIXMAP_HOSTS)
+        if (std::strcmp(host.program, program) == 0)
+            return size == host.drawnSize;
+    for (const DrawnSizeHost& host : DRAWN_SIZE_HOSTS)
+        if (std::strcmp(host.program, program) == 0)
+            return DrawsAtOrTwice(host, size);
     return true;
 }

@@ -50,8 +50,29 @@ constexpr size_t UNKNOWN_HOSTS_TOLD = 4;
 std::string UnknownHostNotice(const char* program, std::vector<std::string>* told);
 
 // ---- the pixmaps ----
+// A change of picture makes the host fetch every pixmap it is offered, through the bus
+// daemon, and decode them all: a measured host is offered the sizes it draws its icons at
+// (two where the panel's own setting chooses between them) and twice each, for a screen
+// scaled by 2; a host no table here names, every size.
+constexpr int MAX_DRAWN_SIZES = 2;
+struct DrawnSizeHost {
+    const char* program;
+    int drawnSizes[MAX_DRAWN_SIZES];   // 0: no further size
+    const char* measuredOn;
+};
+constexpr DrawnSizeHost DRAWN_SIZE_HOSTS[] = {
+    {"plasmashell", {22, 0}, "KDE Plasma 5.27 and 6.3 system tray, X11 and Wayland (22 px)"},
+    {"lxqt-panel", {16, 24}, "LXQt panel 1.2.1 and 2.1 (16 px; 24 with its icon size set to 24)"},
+    {"notification-area-applet",
+     {16, 24},
+     "MATE panel 1.27 notification area (16 px; 24 on a 24 px panel)"},
+    {"mate-panel", {16, 24}, "MATE panel 1.27, the applet in process (16 px; 24 on a 24 px panel)"},
+    {"gnome-shell", {16, 0}, "GNOME Shell 43 and 48 with the AppIndicator extension (16 px)"},
+    {"waybar", {16, 0}, "Waybar 0.9.17 on sway 1.7 (16 px; 32 at scale 2)"},
+};
 // Hosts that take the largest pixmap offered whatever their slot, and scale it down to
-// the slot bilinearly, blending the cells: each with the size it draws its icons at.
+// the slot bilinearly, blending the cells: each with the size it draws its icons at, the
+// one size it is offered.
 struct LargestPixmapHost {
     const char* program;
     int drawnSize;
@@ -64,6 +85,6 @@ constexpr LargestPixmapHost LARGEST_PIXMAP_HOSTS[] = {
      "Cinnamon 6.4's status applet (24 px, its panel's default), fed by xapp-sn-watcher 2.8.8: "
      "the image it hands the applet is the largest pixmap offered (64 px of them all)"},
 };
-// Whether `program` (null or "" when unknown) gets the pixmap of `size`: every host every
-// size, except that a host which takes the largest gets none beyond the size it draws.
+// Whether `program` (null or "" when unknown) gets the pixmap of `size`, as the tables
+// above say.
 bool OffersPixmapTo(const char* program, int size);

@@ -2,6 +2,7 @@
 #include "linux/icon_pixmaps.h"
 
 #include <algorithm>
+#include <cstring>
 #include <iterator>
 
 #include "linux/paused_art.h"
@@ -77,13 +78,28 @@ IconPixmap PausedPixmap(int size)
     return PixmapOfArtIn(art.pixels, art.size, place.factor, size);
 }
 
-IconPixmap PixmapOfPicture(const ScaledPicture& picture)
+// Each row of cells is packed once and copied to the rows below that show it: a change of
+// picture packs its pixmaps afresh, and going through a ScaledPicture pixel by pixel cost
+// the game more than anything else of its own between an event and the host's fetch.
+IconPixmap PixmapOfPicture(const TrayPicture& picture, int size)
 {
-    const size_t pixels = static_cast<size_t>(picture.size) * static_cast<size_t>(picture.size);
-    IconPixmap pixmap{picture.size, std::vector<uint8_t>(pixels * 4)};
+    size = std::clamp(size, 1, MAX_SCALED_SIZE);
+    const size_t row = static_cast<size_t>(size) * 4;
+    IconPixmap pixmap{size, std::vector<uint8_t>(row * static_cast<size_t>(size))};
     uint8_t* at = pixmap.argb.data();
-    for (size_t i = 0; i < pixels; i++, at += 4)
-        PutArgb(at, picture.opaque[i], picture.colour[i]);
+    int packedCells = -1;
+    for (int y = 0; y < size; y++, at += row) {
+        const int cells = y * PICTURE_SIZE / size * PICTURE_SIZE;
+        if (cells == packedCells) {
+            std::memcpy(at, at - row, row);
+            continue;
+        }
+        packedCells = cells;
+        for (int x = 0; x < size; x++) {
+            const int from = cells + x * PICTURE_SIZE / size;
+            PutArgb(at + 4 * x, picture.opaque[from], picture.colour[from]);
+        }
+    }
     return pixmap;
 }
 

@@ -15,9 +15,12 @@ struct IconPixmap {
     std::vector<uint8_t> argb;
 };
 // Every size a panel commonly draws its icons at, so that none has to scale the picture
-// and blur its cells: one NewIcon costs the host about 50 KB.
+// and blur its cells. A panel the item does not know gets them all, about 50 KB a NewIcon;
+// a measured one the few it draws (host_quirks).
 constexpr int ICON_SIZES[] = {16, 20, 22, 24, 32, 40, 44, 48, 64};
-IconPixmap PixmapOfPicture(const ScaledPicture& picture);
+// The game's picture at `size` x `size` (clamped to 1..MAX_SCALED_SIZE), scaled in whole
+// cells as ScalePicture scales it.
+IconPixmap PixmapOfPicture(const TrayPicture& picture, int size);
 // `art` holds size x size pixels as 0xAARRGGBB words, alpha 0 or 255; `factor` enlarges
 // every pixel to a factor x factor block.
 IconPixmap PixmapOfArt(const uint32_t* art, int size, int factor);

@@ -33,7 +33,7 @@ bool IconPictureReady()
 
 IconPixmap ShownIconPixmap(int size)
 {
-    return shownPaused ? PausedPixmap(size) : PixmapOfPicture(ScalePicture(shownPicture, size));
+    return shownPaused ? PausedPixmap(size) : PixmapOfPicture(shownPicture, size);
 }
 
 // Hosts fetch the picture after each change, and an X11 tray's icon is drawn anew: a

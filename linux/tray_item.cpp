@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -81,9 +83,11 @@ bool noTrayTold = false;
 constexpr gint64 FAILURE_LINE_EVERY_US = 60 * G_USEC_PER_SEC;
 gint64 lastFailureLineUs = 0;
 int untoldFailures = 0;
-// What the panel gets for IconPixmap, made once per picture shown; made before the item
-// first registers.
-std::vector<IconPixmap> shownIcons;
+// What hosts get for IconPixmap: made at the first fetch after a change of picture, for the
+// sizes that host is offered, and kept until the next change, so that a second fetch or a
+// second host with the same sizes costs a reference. Keyed by the offered sizes, bit i for
+// ICON_SIZES[i].
+std::map<unsigned, GVariant*> shownIcons;
 // The game in one line, as the tooltip and screen readers have it now.
 std::string shownSummary;
 // The activation token a host gave for the click it is about to send, until an action takes it.
@@ -112,15 +116,34 @@ GVariant* PixmapsVariant(const std::vector<IconPixmap>& icons)
     return g_variant_builder_end(&builder);
 }
 
-// The pixmaps `program` gets of `icons`: all, or for a host that takes the largest and
-// scales it down, those up to the size it draws.
-std::vector<IconPixmap> PixmapsFor(const std::string& program, const std::vector<IconPixmap>& icons)
+void ForgetShownIcons()
 {
-    std::vector<IconPixmap> offered;
-    for (const IconPixmap& icon : icons)
-        if (OffersPixmapTo(program.c_str(), icon.size))
-            offered.push_back(icon);
-    return offered;
+    for (const auto& offer : shownIcons)
+        g_variant_unref(offer.second);
+    shownIcons.clear();
+}
+
+// The IconPixmap value for `program`: all sizes, or those the host draws (host_quirks).
+// Made flat once, so each reply copies its bytes instead of packing the pixmaps again.
+GVariant* PixmapsFor(const std::string& program)
+{
+    if (!IconPictureReady())
+        return PixmapsVariant({});
+    unsigned offer = 0;
+    for (size_t i = 0; i < std::size(ICON_SIZES); i++)
+        if (OffersPixmapTo(program.c_str(), ICON_SIZES[i]))
+            offer |= 1u << i;
+    auto known = shownIcons.find(offer);
+    if (known == shownIcons.end()) {
+        std::vector<IconPixmap> icons;
+        for (size_t i = 0; i < std::size(ICON_SIZES); i++)
+            if ((offer & (1u << i)) != 0)
+                icons.push_back(ShownIconPixmap(ICON_SIZES[i]));
+        GVariant* value = g_variant_ref_sink(PixmapsVariant(icons));
+        g_variant_get_data(value);
+        known = shownIcons.emplace(offer, value).first;
+    }
+    return g_variant_ref(known->second);
 }
 
 GVariant* ItemProperty(const char* name, const std::string& caller)
@@ -137,7 +160,7 @@ GVariant* ItemProperty(const char* name, const std::string& caller)
     if (property == "WindowId")
         return g_variant_new_int32(0);
     if (property == "IconPixmap")
-        return PixmapsVariant(PixmapsFor(caller, shownIcons));
+        return PixmapsFor(caller);
     if (property == "OverlayIconPixmap" || property == "AttentionIconPixmap")
         return PixmapsVariant({});
     if (property == "ToolTip")
@@ -359,6 +382,7 @@ void StopTrayItem()
         g_variant_unref(reply);
     g_dbus_connection_flush_sync(itemConnection, nullptr, nullptr);
     g_dbus_node_info_unref(itemInfo);
+    ForgetShownIcons();
     itemConnection = nullptr;
 }
 
@@ -372,9 +396,7 @@ std::string TakeActivationToken()
 // Hosts fetch the picture after NewIcon.
 void ShowItemIcon()
 {
-    shownIcons.clear();
-    for (int size : ICON_SIZES)
-        shownIcons.push_back(ShownIconPixmap(size));
+    ForgetShownIcons();
     EmitItemSignal("NewIcon");
 }
 

@@ -4,7 +4,9 @@
 # and the input delay with and without mh.dll (both under Wine). Linux: the release program's
 # input round trip and CPU against a listener that does nothing (the floor), beside the
 # harness's own noise, and its memory, launch and refresh-to-panel times on a private
-# desktop. Builds what it needs; works from any folder.
+# desktop; and the whole desktop's CPU (game, panel, bus daemon, X server) in real panels
+# against an item of the bench's own that changes its picture as often, with the bytes each
+# panel fetches per NewIcon. Builds what it needs; works from any folder.
 #
 #   scripts/bench.sh [--only windows|linux] [--presses N] [--rounds N] [--note TEXT]
 #                    [--no-setup] [--no-build]
@@ -12,12 +14,13 @@
 #
 #   --only windows|linux one platform's benchmarks (default: both; Linux's only on Linux)
 #   --presses N          key presses per input case (default: each benchmark's own)
-#   --rounds N           rounds of the Linux benchmark (default: its own, 3)
+#   --rounds N           rounds of the Linux benchmarks (default: their own, 3)
 #   --note TEXT          what else the machine was doing, written beside the figures
 #   --no-setup           skip scripts/setup.sh (the packages are known to be there)
 #   --no-build           run the benchmarks already built
-#   --native-build DIR   native build tree for md5_bench and linux_bench (default build/native)
-#   --release-build DIR  linux-release build tree of the quadrune that linux_bench measures
+#   --native-build DIR   native build tree for md5_bench, linux_bench and linux_desktop_bench
+#                        (default build/native)
+#   --release-build DIR  linux-release build tree of the quadrune the Linux benchmarks measure
 #                        (default build/linux-release)
 #   --windows-build DIR  Windows build tree for the others (default build/windows)
 #
@@ -76,6 +79,7 @@ exec </dev/null
 
 md5_bench=$native/bench/md5/md5_bench
 linux_bench=$native/bench/linux/linux_bench
+desktop_bench=$native/bench/linux/linux_desktop_bench
 tray_bench=$windows/bench/tray/tray_bench.exe
 input_bench=$windows/bench/input/input_bench.exe
 results=$repo/bench/RESULTS.md
@@ -111,8 +115,8 @@ if [ "$compile" = 1 ]; then
         cmake --build "$native" --target md5_bench || die "building md5_bench failed"
     fi
     if [ "$run_linux" = 1 ]; then
-        note "native: linux_bench in $native; the measured quadrune in $release"
-        cmake --build "$native" --target linux_bench || die "building linux_bench failed"
+        note "native: linux_bench, linux_desktop_bench in $native; the measured quadrune in $release"
+        cmake --build "$native" --target linux_bench linux_desktop_bench || die "building the Linux benchmarks failed"
         cmake --preset linux-release -B "$release" >/dev/null || die "configuring $release failed"
         cmake --build "$release" --target quadrune || die "building the release quadrune failed"
     fi
@@ -124,7 +128,7 @@ if [ "$compile" = 1 ]; then
 fi
 programs=()
 [ "$run_windows" = 1 ] && programs+=("$md5_bench" "$tray_bench" "$input_bench")
-[ "$run_linux" = 1 ] && programs+=("$linux_bench" "$release/bin/quadrune")
+[ "$run_linux" = 1 ] && programs+=("$linux_bench" "$desktop_bench" "$release/bin/quadrune")
 for program in "${programs[@]}"; do
     [ -f "$program" ] || die "not built: $program (run without --no-build)"
 done
@@ -168,6 +172,7 @@ if [ "$run_linux" = 1 ]; then
     linux_load=$(load_now)
     # linux_bench takes its presses and rounds by place; 0 keeps its own default.
     run linux "$linux_bench" "$release/bin/quadrune" "${presses[0]:-0}" "${rounds[0]:-0}"
+    run desktop "$desktop_bench" "$release/bin/quadrune" "${rounds[0]:-0}"
     linux_load="$linux_load at the start, $(load_now) at the end"
 fi
 if [ "$run_windows" = 1 ]; then
@@ -247,6 +252,20 @@ linux_memory() {
             for (i = 1; i <= NF; i++)
                 if (index($i, what) == 1) { split(substr($i, length(what) + 1), word, " "); print word[1] " MB (" word[4] " MB)" }
         }'
+}
+# The whole desktop's figures in one panel: "game floor" CPU totals in ms of a case, its
+# per-round ratio or noise as "median (lowest-highest)", and the bytes per NewIcon.
+desktop_hosts() { sed -n 's/^desktop bytes per NewIcon, \([^:]*\):.*/\1/p' "$work/desktop.txt"; }
+desktop_cpu() {
+    grep -F "desktop cpu, $1, $2, " "$work/desktop.txt" | grep -F ' per run, median: ' |
+        sed -n 's/.*median: game \([0-9.]*\) ms.*; floor item \([0-9.]*\) ms.*; floor item again.*/\1 \2/p'
+}
+desktop_ratio() {
+    grep -F "desktop cpu, $1, $2, per round" "$work/desktop.txt" | sed 's/^[^:]*: //' |
+        awk -F'; ' -v field="$3" '{ n = split($field, word, " "); if (n >= 2) print word[n - 1], word[n] }'
+}
+desktop_bytes() {
+    sed -n "s/^desktop bytes per NewIcon, $1: game \([0-9]*\) B .*; floor item \([0-9]*\) B .*/\1 \2/p" "$work/desktop.txt"
 }
 linux_target() {
     local value
@@ -408,9 +427,18 @@ if [ "$run_linux" = 1 ]; then
         "$(echo "$(linux_value "launch, the game's CPU time" median)" "$(linux_value "launch to the panel holding" median)" | awk 'NF == 2')"
     row "Refresh → the panel holds the new picture, p95 / hosts' 10 ms" ms \
         "$(linux_target "refresh to host holding the picture:" p95 10)"
+    hosts=$(desktop_hosts)
+    [ -n "$hosts" ] || row "Whole desktop in a real panel: game / floor item" ms ""
+    for host in $hosts; do
+        for case in "pointer swinging across the screen" "keys moving the piece"; do
+            row "Whole desktop in $host, $case: game / floor item" ms "$(desktop_cpu "$host" "$case")" \
+                "$(desktop_ratio "$host" "$case" 1)" "$(desktop_ratio "$host" "$case" 2)"
+        done
+        row "Bytes $host fetched per NewIcon: game / floor item" B "$(desktop_bytes "$host")"
+    done
     bench_line=$(sed -n 's/^linux_bench: [^,]*, \([0-9]*\) presses per case, \([0-9]*\) rounds,.*/rounds: \2, presses per case: \1/p' "$work/linux.txt")
     {
-        measured_on "$linux_load" "linux_bench on the linux-release build (${bench_line:-rounds and presses unknown})" \
+        measured_on "$linux_load" "linux_bench and linux_desktop_bench on the linux-release build (${bench_line:-rounds and presses unknown})" \
             "$(os_name)"
         echo
         table 5 "Benchmark|First|Second|Ratio|Noise"
@@ -419,6 +447,13 @@ if [ "$run_linux" = 1 ]; then
             echo "Outsized menu requests, each answered before the next \`Get\`:"
             echo
             sed -n 's/^request \(.*\)$/- \1/p' "$work/linux.txt"
+        fi
+        if grep -q '^desktop cpu, .* per run, median: ' "$work/desktop.txt"; then
+            echo
+            echo "The whole desktop, where the CPU went in the median run (item: the game, or the floor item"
+            echo "and the listener), and what each panel fetched:"
+            echo
+            sed -n 's/^desktop cpu, \(.*\), [0-9]* s per run, median: \(.*\)$/- \1: \2/p; s/^desktop bytes per NewIcon, \(.*\)$/- bytes per NewIcon in \1/p' "$work/desktop.txt"
         fi
     } >"$work/linux.md"
     record linux "$work/linux.md"

@@ -46,8 +46,9 @@ TEST_PACKAGES=(
     rpm rpmlint makepkg pacman-package-manager zstd libarchive-tools
     # the winget and Scoop manifests: written and read as YAML, and linted
     python3-yaml yamllint
-    # real panels for the hosts tests (tests/hosts), each run headless: LXQt's panel, MATE's
-    # panel with its notification area, XFCE's panel with xfconf for its settings
+    # real panels for the hosts tests (tests/hosts) and the whole-desktop benchmark
+    # (bench/linux), each run headless: LXQt's panel, MATE's panel with its notification area,
+    # XFCE's panel with xfconf for its settings
     lxqt-panel mate-panel xfce4-panel xfconf
     # real Wayland panels the hosts tests play in: Waybar's tray on sway (screenshots by grim),
     # and GNOME Shell with the AppIndicator extension

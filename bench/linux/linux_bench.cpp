@@ -24,7 +24,6 @@
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
-#include <dirent.h>
 #include <poll.h>
 #include <unistd.h>
 
@@ -36,6 +35,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/linux/process_cpu.h"
 #include "tests/desktop/child_process.h"
 #include "tests/desktop/desktop_session.h"
 #include "tests/desktop/tray_host.h"
@@ -115,27 +115,6 @@ std::vector<double> InputRoundTrips(const std::string& display, int presses, uns
     XDestroyWindow(d, window);
     XCloseDisplay(d);
     return times;
-}
-
-// Time on a CPU of all the process's threads so far, in milliseconds: the scheduler's own
-// account in nanoseconds, not the clock-tick sampling of /proc/PID/stat.
-double ProcessCpuMs(pid_t pid)
-{
-    const std::string tasks = "/proc/" + std::to_string(pid) + "/task";
-    DIR* folder = opendir(tasks.c_str());
-    if (folder == nullptr)
-        return -1;
-    double ns = 0;
-    while (const dirent* entry = readdir(folder)) {
-        if (entry->d_name[0] == '.')
-            continue;
-        std::ifstream in(tasks + "/" + entry->d_name + "/schedstat");
-        double running = 0;
-        if (in >> running)
-            ns += running;
-    }
-    closedir(folder);
-    return ns / 1e6;
 }
 
 // How the pointer moves while CPU time is measured.

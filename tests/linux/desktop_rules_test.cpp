@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <map>
@@ -210,12 +211,57 @@ TEST(DesktopRules, TheScrollTableNamesEachHostOnce)
 // Alpha first, then red, green, blue; a transparent pixel is zero all through.
 TEST(DesktopRules, PixmapsAreArgbInNetworkOrderWithCleanTransparency)
 {
-    ScaledPicture picture{2, {Colour{1, 2, 3}, Colour{9, 9, 9}, Colour{255, 0, 128}, Colour{7, 7, 7}},
-                          {true, false, true, false}};
-    IconPixmap pixmap = PixmapOfPicture(picture);
-    EXPECT_EQ(pixmap.size, 2);
-    const std::vector<uint8_t> expected = {255, 1, 2, 3, 0, 0, 0, 0, 255, 255, 0, 128, 0, 0, 0, 0};
-    EXPECT_EQ(pixmap.argb, expected);
+    TrayPicture picture{};
+    const std::pair<int, Colour> cells[] = {
+        {0, Colour{1, 2, 3}}, {1, Colour{9, 9, 9}}, {16, Colour{255, 0, 128}}, {17, Colour{7, 7, 7}}};
+    for (const auto& [cell, colour] : cells)
+        picture.colour[cell] = colour;
+    picture.opaque[0] = picture.opaque[16] = true;
+    IconPixmap pixmap = PixmapOfPicture(picture, 16);
+    EXPECT_EQ(pixmap.size, 16);
+    ASSERT_EQ(pixmap.argb.size(), 16u * 16u * 4u);
+    const std::vector<uint8_t> top(pixmap.argb.begin(), pixmap.argb.begin() + 8);
+    const std::vector<uint8_t> second(pixmap.argb.begin() + 64, pixmap.argb.begin() + 72);
+    EXPECT_EQ(top, (std::vector<uint8_t>{255, 1, 2, 3, 0, 0, 0, 0}));
+    EXPECT_EQ(second, (std::vector<uint8_t>{255, 255, 0, 128, 0, 0, 0, 0}));
+}
+
+// The pixmap packs the picture at every size in whole cells: pixel (x, y) the colour of
+// cell (x * 16 / size, y * 16 / size), or transparent. Pictures whose rows and columns all
+// differ, so that a row copied from the wrong one or a column off by one shows.
+TEST(DesktopRules, ThePixmapIsThePictureScaledInWholeCellsAtEverySize)
+{
+    TrayPicture stripes{};
+    TrayPicture checks{};
+    for (int i = 0; i < PICTURE_PIXELS; i++) {
+        const int x = i % PICTURE_SIZE, y = i / PICTURE_SIZE;
+        stripes.colour[i] = Colour{static_cast<uint8_t>(x * 16), static_cast<uint8_t>(y * 16), 7};
+        stripes.opaque[i] = true;
+        checks.colour[i] = Colour{static_cast<uint8_t>(i), static_cast<uint8_t>(255 - i), static_cast<uint8_t>(x)};
+        checks.opaque[i] = (x + y) % 3 != 0;
+    }
+    for (const TrayPicture* picture : {&stripes, &checks}) {
+        for (int size = 1; size <= MAX_SCALED_SIZE; size++) {
+            SCOPED_TRACE(std::to_string(size) + (picture == &stripes ? " px, stripes" : " px, checks"));
+            const IconPixmap pixmap = PixmapOfPicture(*picture, size);
+            ASSERT_EQ(pixmap.size, size);
+            ASSERT_EQ(pixmap.argb.size(), static_cast<size_t>(size * size * 4));
+            int wrong = 0;
+            for (int y = 0; y < size; y++) {
+                for (int x = 0; x < size; x++) {
+                    const int cell = x * 16 / size + 16 * (y * 16 / size);
+                    const Colour c = picture->colour[cell];
+                    const bool opaque = picture->opaque[cell];
+                    const uint8_t want[4] = {static_cast<uint8_t>(opaque ? 255 : 0), opaque ? c.r : uint8_t{0},
+                                             opaque ? c.g : uint8_t{0}, opaque ? c.b : uint8_t{0}};
+                    wrong += std::memcmp(want, pixmap.argb.data() + 4 * (x + size * y), 4) != 0;
+                }
+            }
+            EXPECT_EQ(wrong, 0);
+        }
+    }
+    EXPECT_EQ(PixmapOfPicture(stripes, 0).size, 1);
+    EXPECT_EQ(PixmapOfPicture(stripes, 100000).size, MAX_SCALED_SIZE);
 }
 
 TEST(DesktopRules, ArtIsEnlargedInWholeBlocks)
@@ -388,31 +434,61 @@ TEST(DesktopRules, TrayIconButtonsDoWhatTheItemsClicksDo)
     }
 }
 
-// A host that takes the largest pixmap gets none larger than it draws, so that it shows
-// the one made for its size; every other host (or an unknown caller) gets every size.
-TEST(DesktopRules, AHostThatTakesTheLargestGetsNoneBeyondItsSize)
+// A measured host is offered the size it draws and twice that, for a screen scaled by 2;
+// a host that takes the largest pixmap gets its own size alone, so that it shows the one
+// made for its slot; an unknown caller gets every size.
+TEST(DesktopRules, EachMeasuredHostIsOfferedTheSizesItDraws)
 {
+    const std::vector<int> all(std::begin(ICON_SIZES), std::end(ICON_SIZES));
     struct OfferCase {
         const char* program;
-        int size;
-        bool offered;
+        std::vector<int> sizes;
     };
     const OfferCase cases[] = {
-        {"wrapper-2.0", 16, true},   {"wrapper-2.0", 22, true},   {"wrapper-2.0", 24, false},
-        {"wrapper-2.0", 64, false},  {"lxqt-panel", 64, true},    {"plasmashell", 24, true},
-        {"xapp-sn-watcher", 24, true}, {"xapp-sn-watcher", 32, false},
-        {"", 64, true},              {nullptr, 64, true},
-        // The program's file name as a whole: no prefix of it counts.
-        {"wrapper-2.0-x", 64, true},
+        {"plasmashell", {22, 44}},
+        // Panels whose own setting picks the size: both, and twice each.
+        {"lxqt-panel", {16, 24, 32, 48}},
+        {"notification-area-applet", {16, 24, 32, 48}},
+        {"mate-panel", {16, 24, 32, 48}},
+        {"gnome-shell", {16, 32}},
+        {"waybar", {16, 32}},
+        // Xfce takes the largest and scales it down, blending the cells: 44 would blur.
+        {"wrapper-2.0", {22}},
+        {"xapp-sn-watcher", {24}},
+        {"", all},
+        {nullptr, all},
+        // The program's file name as a whole: no prefix or longer name counts.
+        {"wrapper-2.0-x", all},
+        {"plasma", all},
+        {"WAYBAR", all},
     };
     for (const OfferCase& c : cases) {
-        SCOPED_TRACE(std::string(c.program != nullptr ? c.program : "(none)") + " " + std::to_string(c.size));
-        EXPECT_EQ(OffersPixmapTo(c.program, c.size), c.offered);
+        SCOPED_TRACE(c.program != nullptr ? c.program : "(none)");
+        std::vector<int> offered;
+        for (int size : ICON_SIZES)
+            if (OffersPixmapTo(c.program, size))
+                offered.push_back(size);
+        EXPECT_EQ(offered, c.sizes);
     }
-    // Each such host draws a size the item offers: it then shows that one unscaled.
+    // Every row's sizes are ones the item makes, with where they were measured, and no
+    // program is in the tables twice.
+    std::set<std::string> programs;
+    for (const DrawnSizeHost& host : DRAWN_SIZE_HOSTS) {
+        SCOPED_TRACE(host.program);
+        EXPECT_TRUE(programs.insert(host.program).second);
+        EXPECT_NE(host.drawnSizes[0], 0);
+        for (int drawn : host.drawnSizes) {
+            if (drawn == 0)
+                continue;
+            EXPECT_NE(std::find(all.begin(), all.end(), drawn), all.end()) << drawn;
+            EXPECT_NE(std::find(all.begin(), all.end(), 2 * drawn), all.end()) << drawn;
+        }
+        EXPECT_NE(std::string(host.measuredOn), "");
+    }
     for (const LargestPixmapHost& host : LARGEST_PIXMAP_HOSTS) {
         SCOPED_TRACE(host.program);
-        EXPECT_NE(std::find(std::begin(ICON_SIZES), std::end(ICON_SIZES), host.drawnSize), std::end(ICON_SIZES));
+        EXPECT_TRUE(programs.insert(host.program).second);
+        EXPECT_NE(std::find(all.begin(), all.end(), host.drawnSize), all.end());
         EXPECT_NE(std::string(host.measuredOn), "");
     }
 }

@@ -3,9 +3,12 @@
 #include <X11/keysym.h>
 
 #include <algorithm>
+#include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <regex>
 
 #include "tests/linux/e2e/game_fixture.h"
 #include "tests/support/whole_file.h"
@@ -171,6 +174,85 @@ TEST_F(Tray, EveryPictureIsAGamePictureAndNewIconComesOnlyWithAChange)
     SleepMs(4 * FALL_STEP);
     EXPECT_EQ(host.NewIconSignals(), signals) << "NewIcon without a change while paused";
     EXPECT_EQ(host.Latest().serial, serial);
+}
+
+// The pixmaps of IconPixmap as gdbus prints them: "(w, h, [byte 0xff, 0x00, ...])".
+std::vector<ItemPixmap> PrintedPixmaps(const std::string& text)
+{
+    std::vector<ItemPixmap> pixmaps;
+    const std::regex head(R"(\((\d+), (\d+), \[(byte )?)");
+    for (auto match = std::sregex_iterator(text.begin(), text.end(), head); match != std::sregex_iterator();
+         ++match) {
+        ItemPixmap pixmap;
+        pixmap.width = std::stoi((*match)[1]);
+        pixmap.height = std::stoi((*match)[2]);
+        const char* at = text.c_str() + match->position() + match->length();
+        while (*at != ']' && *at != '\0') {
+            char* end = nullptr;
+            pixmap.bytes.push_back(static_cast<uint8_t>(std::strtoul(at, &end, 16)));
+            at = end == at ? at + 1 : end;
+            at += std::strspn(at, ", ");
+        }
+        pixmaps.push_back(std::move(pixmap));
+    }
+    return pixmaps;
+}
+
+// A panel is known to the game by its program's file name: a copy of gdbus under a
+// panel's name asks for the picture as that panel, by Get or by GetAll (as Plasma and Xfce
+// do), and gets the sizes that panel draws and twice that, or every size when the name is
+// no panel's. Each is the picture the test's own panel holds, before and after a change.
+TEST_F(Tray, AKnownPanelFetchesOnlyTheSizesItDrawsAndAnUnknownOneEverySize)
+{
+    LaunchAndWaitForFirstPicture();
+    ASSERT_FALSE(HasFailure());
+    struct CallerCase {
+        const char* program;
+        bool all;
+        std::vector<int> sizes;
+    };
+    const std::vector<int> every = {16, 20, 22, 24, 32, 40, 44, 48, 64};
+    const CallerCase cases[] = {
+        {"lxqt-panel", false, {16, 24, 32, 48}},
+        {"plasmashell", true, {22, 44}},
+        {"gnome-shell", false, {16, 32}},
+        {"wrapper-2.0", true, {22}},
+        {"some-other-panel", false, every},
+        {"some-other-panel", true, every},
+    };
+    const std::string folder = session->Folder() + "/callers";
+    std::filesystem::create_directories(folder);
+    for (const bool paused : {false, true}) {
+        if (paused) {
+            x->TapKey(XK_Pause);
+            ASSERT_TRUE(WaitForPaused(AT_ONCE));
+        }
+        const IconReading held = host.Latest();
+        for (const CallerCase& c : cases) {
+            SCOPED_TRACE(std::string(c.program) + (c.all ? " by GetAll" : " by Get") + (paused ? ", paused" : ""));
+            const std::string caller = folder + "/" + c.program;
+            std::filesystem::copy_file("/usr/bin/gdbus", caller, std::filesystem::copy_options::overwrite_existing);
+            std::vector<std::string> argv = {caller, "call", "--session", "--dest", host.ItemBusName(),
+                                             "--object-path", host.ItemPath(), "--method"};
+            if (c.all)
+                argv.insert(argv.end(), {"org.freedesktop.DBus.Properties.GetAll", "org.kde.StatusNotifierItem"});
+            else
+                argv.insert(argv.end(),
+                            {"org.freedesktop.DBus.Properties.Get", "org.kde.StatusNotifierItem", "IconPixmap"});
+            const Finished call = RunToEnd(argv, session->ProgramEnvironment(), AT_ONCE);
+            ASSERT_EQ(call.code, 0) << call.err;
+            std::vector<int> sizes;
+            for (const ItemPixmap& pixmap : PrintedPixmaps(call.out)) {
+                sizes.push_back(pixmap.width);
+                EXPECT_EQ(pixmap.height, pixmap.width);
+                const auto same = std::find_if(held.pixmaps.begin(), held.pixmaps.end(),
+                                               [&](const ItemPixmap& p) { return p.width == pixmap.width; });
+                ASSERT_NE(same, held.pixmaps.end());
+                EXPECT_TRUE(same->bytes == pixmap.bytes) << pixmap.width << " px differs from the panel's";
+            }
+            EXPECT_EQ(sizes, c.sizes);
+        }
+    }
 }
 
 TEST_F(Tray, TheItemRegistersAgainWhenThePanelRestarts)
