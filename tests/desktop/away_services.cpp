@@ -36,9 +36,7 @@ BusPeer::~BusPeer()
 
 bool BusPeer::Connect(const std::string& busAddress, std::string* error)
 {
-    context = g_main_context_new();
-    loop = g_main_loop_new(context, FALSE);
-    thread = std::thread(&BusPeer::Run, this);
+    thread.Start();
     RunOnPeerThread([&] {
         GError* failure = nullptr;
         connection = g_dbus_connection_new_for_address_sync(
@@ -56,41 +54,15 @@ bool BusPeer::Connect(const std::string& busAddress, std::string* error)
     return connection != nullptr;
 }
 
-void BusPeer::Run()
-{
-    g_main_context_push_thread_default(context);
-    g_main_loop_run(loop);
-    g_main_context_pop_thread_default(context);
-}
-
 void BusPeer::RunOnPeerThread(const std::function<void()>& work)
 {
-    struct Job {
-        const std::function<void()>* work;
-        std::mutex lock;
-        std::condition_variable done;
-        bool finished = false;
-    } job;
-    job.work = &work;
-    g_main_context_invoke(
-        context,
-        [](gpointer data) -> gboolean {
-            auto* j = static_cast<Job*>(data);
-            (*j->work)();
-            std::lock_guard<std::mutex> guard(j->lock);
-            j->finished = true;
-            j->done.notify_all();
-            return G_SOURCE_REMOVE;
-        },
-        &job);
-    std::unique_lock<std::mutex> guard(job.lock);
-    job.done.wait(guard, [&] { return job.finished; });
+    thread.RunOn(work);
 }
 
 // Closing the connection drops its names: the service vanishes from the bus.
 void BusPeer::Stop()
 {
-    if (!thread.joinable())
+    if (!thread.Running())
         return;
     RunOnPeerThread([this] {
         Unregister();
@@ -100,14 +72,7 @@ void BusPeer::Stop()
             connection = nullptr;
         }
     });
-    g_main_loop_quit(loop);
-    thread.join();
-    while (g_main_context_iteration(context, FALSE)) {
-    }
-    g_main_loop_unref(loop);
-    g_main_context_unref(context);
-    loop = nullptr;
-    context = nullptr;
+    thread.Stop();
 }
 
 bool BusPeer::OwnName(const char* name)

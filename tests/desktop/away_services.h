@@ -9,10 +9,10 @@
 #include <functional>
 #include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "tests/desktop/child_process.h"
+#include "tests/desktop/service_thread.h"
 
 // A connection of the test's own to a bus, served on a thread of its own: it may own a
 // well-known name, serve objects and emit signals.
@@ -45,12 +45,9 @@ protected:
     GDBusConnection* connection = nullptr;
 
 private:
-    void Run();
     virtual void Unregister() {}
 
-    std::thread thread;
-    GMainContext* context = nullptr;
-    GMainLoop* loop = nullptr;
+    ServiceThread thread;
     std::string uniqueName;
 };
 

@@ -78,11 +78,9 @@ bool ShortcutsPortal::Start(const std::string& busAddress, bool withShortcuts, s
 {
     address = busAddress;
     offerShortcuts = withShortcuts;
-    context = g_main_context_new();
-    loop = g_main_loop_new(context, FALSE);
-    thread = std::thread(&ShortcutsPortal::Run, this);
+    thread.Start();
     bool started = false;
-    RunOnPortalThread([&] {
+    thread.RunOn([&] {
         forger = Connect(address);
         started = forger != nullptr && OpenPortal();
     });
@@ -94,7 +92,7 @@ bool ShortcutsPortal::Start(const std::string& busAddress, bool withShortcuts, s
 bool ShortcutsPortal::Restart()
 {
     bool started = false;
-    RunOnPortalThread([&] {
+    thread.RunOn([&] {
         ClosePortal();
         started = OpenPortal();
     });
@@ -131,42 +129,11 @@ void ShortcutsPortal::ClosePortal()
     portal = nullptr;
 }
 
-void ShortcutsPortal::Run()
-{
-    g_main_context_push_thread_default(context);
-    g_main_loop_run(loop);
-    g_main_context_pop_thread_default(context);
-}
-
-void ShortcutsPortal::RunOnPortalThread(const std::function<void()>& work)
-{
-    struct Job {
-        const std::function<void()>* work;
-        std::mutex lock;
-        std::condition_variable done;
-        bool finished = false;
-    } job;
-    job.work = &work;
-    g_main_context_invoke(
-        context,
-        [](gpointer data) -> gboolean {
-            auto* j = static_cast<Job*>(data);
-            (*j->work)();
-            std::lock_guard<std::mutex> guard(j->lock);
-            j->finished = true;
-            j->done.notify_all();
-            return G_SOURCE_REMOVE;
-        },
-        &job);
-    std::unique_lock<std::mutex> guard(job.lock);
-    job.done.wait(guard, [&] { return job.finished; });
-}
-
 void ShortcutsPortal::Stop()
 {
-    if (!thread.joinable())
+    if (!thread.Running())
         return;
-    RunOnPortalThread([this] {
+    thread.RunOn([this] {
         ClosePortal();
         if (forger != nullptr) {
             g_dbus_connection_close_sync(forger, nullptr, nullptr);
@@ -174,14 +141,7 @@ void ShortcutsPortal::Stop()
             forger = nullptr;
         }
     });
-    g_main_loop_quit(loop);
-    thread.join();
-    while (g_main_context_iteration(context, FALSE)) {
-    }
-    g_main_loop_unref(loop);
-    g_main_context_unref(context);
-    loop = nullptr;
-    context = nullptr;
+    thread.Stop();
 }
 
 void ShortcutsPortal::Record(const std::string& method)
@@ -435,7 +395,7 @@ std::string ShortcutsPortal::Session()
 
 void ShortcutsPortal::Activate(const std::string& id, bool forged, const std::string& activatedSession)
 {
-    RunOnPortalThread([&] {
+    thread.RunOn([&] {
         std::string owner, path;
         bool grabbed = false;
         {

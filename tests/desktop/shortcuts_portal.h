@@ -10,10 +10,10 @@
 #include <map>
 #include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "tests/desktop/child_process.h"
+#include "tests/desktop/service_thread.h"
 
 // How BindShortcuts is answered where it names shortcuts the store does not hold yet, as the
 // player at the desktop's dialog would; shortcuts the store holds are bound again without a
@@ -74,10 +74,8 @@ public:
     void Activate(const std::string& id, bool forged = false, const std::string& session = "");
 
 private:
-    void Run();
     bool OpenPortal();
     void ClosePortal();
-    void RunOnPortalThread(const std::function<void()>& work);
     static void OnMethod(GDBusConnection*, const char*, const char*, const char*, const char*,
                          GVariant*, GDBusMethodInvocation*, gpointer);
     static GVariant* OnProperty(GDBusConnection*, const char*, const char*, const char*, const char*,
@@ -91,9 +89,7 @@ private:
 
     std::string address;
     bool offerShortcuts = true;
-    std::thread thread;
-    GMainContext* context = nullptr;
-    GMainLoop* loop = nullptr;
+    ServiceThread thread;
     GDBusConnection* portal = nullptr;    // owns the name
     GDBusConnection* forger = nullptr;    // owns nothing
     std::vector<unsigned> objects;

@@ -135,11 +135,9 @@ TrayHost::~TrayHost()
 bool TrayHost::Start(const std::string& busAddress, bool withWatcher, std::string* error)
 {
     address = busAddress;
-    context = g_main_context_new();
-    loop = g_main_loop_new(context, FALSE);
-    thread = std::thread(&TrayHost::Run, this);
+    thread.Start();
     bool connected = false;
-    RunOnHostThread([&] {
+    thread.RunOn([&] {
         GError* failure = nullptr;
         host = g_dbus_connection_new_for_address_sync(
             address.c_str(),
@@ -170,43 +168,11 @@ bool TrayHost::Start(const std::string& busAddress, bool withWatcher, std::strin
     return true;
 }
 
-void TrayHost::Run()
-{
-    g_main_context_push_thread_default(context);
-    g_main_loop_run(loop);
-    g_main_context_pop_thread_default(context);
-}
-
-// Connections, objects and subscriptions live on the host thread, where their callbacks run.
-void TrayHost::RunOnHostThread(const std::function<void()>& work)
-{
-    struct Job {
-        const std::function<void()>* work;
-        std::mutex lock;
-        std::condition_variable done;
-        bool finished = false;
-    } job;
-    job.work = &work;
-    g_main_context_invoke(
-        context,
-        [](gpointer data) -> gboolean {
-            auto* j = static_cast<Job*>(data);
-            (*j->work)();
-            std::lock_guard<std::mutex> guard(j->lock);
-            j->finished = true;
-            j->done.notify_all();
-            return G_SOURCE_REMOVE;
-        },
-        &job);
-    std::unique_lock<std::mutex> guard(job.lock);
-    job.done.wait(guard, [&] { return job.finished; });
-}
-
 void TrayHost::Stop()
 {
-    if (!thread.joinable())
+    if (!thread.Running())
         return;
-    RunOnHostThread([this] {
+    thread.RunOn([this] {
         CloseWatcher();
         if (host != nullptr) {
             if (newIconSubscription != 0)
@@ -222,27 +188,19 @@ void TrayHost::Stop()
             host = nullptr;
         }
     });
-    g_main_loop_quit(loop);
-    thread.join();
-    // Replies still queued for the closed connections are dropped with the context.
-    while (g_main_context_iteration(context, FALSE)) {
-    }
-    g_main_loop_unref(loop);
-    g_main_context_unref(context);
-    loop = nullptr;
-    context = nullptr;
+    thread.Stop();
 }
 
 bool TrayHost::StartWatcher()
 {
     bool owned = false;
-    RunOnHostThread([&] { owned = OpenWatcher(); });
+    thread.RunOn([&] { owned = OpenWatcher(); });
     return owned;
 }
 
 void TrayHost::StopWatcher()
 {
-    RunOnHostThread([this] { CloseWatcher(); });
+    thread.RunOn([this] { CloseWatcher(); });
 }
 
 bool TrayHost::OpenWatcher()

@@ -11,10 +11,10 @@
 #include <mutex>
 #include <map>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "tests/desktop/child_process.h"
+#include "tests/desktop/service_thread.h"
 
 // One pixmap of the item's IconPixmap property: ARGB32 bytes in network order, alpha first.
 struct ItemPixmap {
@@ -123,8 +123,6 @@ public:
     bool WaitForMenuUpdates(size_t count, Millis timeout);
 
 private:
-    void Run();
-    void RunOnHostThread(const std::function<void()>& work);
     static void OnBusAcquired(GDBusConnection*, const char*, gpointer);
     static void OnWatcherMethod(GDBusConnection*, const char*, const char*, const char*, const char*,
                                 GVariant*, GDBusMethodInvocation*, gpointer);
@@ -146,9 +144,8 @@ private:
     void CloseWatcher();
 
     std::string address;
-    std::thread thread;
-    GMainContext* context = nullptr;
-    GMainLoop* loop = nullptr;
+    // Connections, objects and subscriptions live on the host's thread.
+    ServiceThread thread;
     GDBusConnection* host = nullptr;       // calls, signals, notifications
     GDBusConnection* watcher = nullptr;    // owns the watcher's name while it runs
     unsigned watcherObject = 0;
