@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds quadrune-<version>-1.x86_64.rpm from a Linux build by its own install rules, as the
 # .deb is built: installs the build into a staging folder (cmake --install --prefix /usr
-# --strip) and has rpmbuild pack it by quadrune.spec.in. Prints the package's path.
+# --strip) and has rpmbuild pack it by the build recipe quadrune-rpm.in. Prints the package's path.
 #
 #   make_rpm.sh BUILD_DIR OUTPUT_DIR
 #
@@ -61,7 +61,7 @@ changelog=$(dpkg-parsechangelog -l "$work/changelog" --all --format rfc822 | awk
             echo "$first"
         fi
     done)
-spec=$work/quadrune.spec
+recipe=$work/quadrune-rpm
 while IFS= read -r line; do
     case $line in
     *@VERSION@*) echo "${line//@VERSION@/$version}" ;;
@@ -70,9 +70,9 @@ while IFS= read -r line; do
     @CHANGELOG@) echo "$changelog" ;;
     *) echo "$line" ;;
     esac
-done <"$SOURCE_DIR/quadrune.spec.in" >"$spec"
+done <"$SOURCE_DIR/quadrune-rpm.in" >"$recipe"
 
-rpmbuild --quiet -bb "$spec" \
+rpmbuild --quiet -bb "$recipe" \
     --define "_topdir $work/rpmbuild" \
     --define "stage $stage" \
     --define "_buildhost reproducible" \
