@@ -94,9 +94,9 @@ Description: falling-block puzzle game played in a notification-area icon
  .
  On X11 it hears the mouse and the keyboard from anywhere on the desktop,
  without taking input away from other programs; on Wayland it is steered
- through its icon. The panel must show status notifier items: KDE Plasma,
- Xfce, LXQt, MATE, Cinnamon and Waybar do; GNOME does with the AppIndicator
- extension.
+ through its icon and the global shortcuts the desktop binds for it. The
+ panel must show status notifier items: KDE Plasma, Xfce, LXQt, MATE,
+ Cinnamon and Waybar do; GNOME does with the AppIndicator extension.
 EOF
 (cd "$root" && find usr -type f | LC_ALL=C sort | xargs md5sum) >"$root/DEBIAN/md5sums"
 
