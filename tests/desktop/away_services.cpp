@@ -77,16 +77,7 @@ void BusPeer::Stop()
 
 bool BusPeer::OwnName(const char* name)
 {
-    GVariant* reply = g_dbus_connection_call_sync(
-        connection, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "RequestName",
-        g_variant_new("(su)", name, 4u /* DBUS_NAME_FLAG_DO_NOT_QUEUE */), G_VARIANT_TYPE("(u)"),
-        G_DBUS_CALL_FLAGS_NONE, PEER_CALL_TIMEOUT_MS, nullptr, nullptr);
-    if (reply == nullptr)
-        return false;
-    guint32 result = 0;
-    g_variant_get(reply, "(u)", &result);
-    g_variant_unref(reply);
-    return result == 1;   // DBUS_REQUEST_NAME_REPLY_PRIMARY_OWNER
+    return OwnServiceName(connection, name);
 }
 
 void BusPeer::Emit(const char* path, const char* interface, const char* member, GVariant* args)

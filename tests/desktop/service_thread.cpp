@@ -55,3 +55,18 @@ void ServiceThread::Stop()
     loop = nullptr;
     context = nullptr;
 }
+
+bool OwnServiceName(GDBusConnection* connection, const char* name)
+{
+    constexpr int CALL_TIMEOUT_MS = 10000;
+    GVariant* reply = g_dbus_connection_call_sync(
+        connection, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "RequestName",
+        g_variant_new("(su)", name, 4u /* DBUS_NAME_FLAG_DO_NOT_QUEUE */), G_VARIANT_TYPE("(u)"),
+        G_DBUS_CALL_FLAGS_NONE, CALL_TIMEOUT_MS, nullptr, nullptr);
+    if (reply == nullptr)
+        return false;
+    guint32 result = 0;
+    g_variant_get(reply, "(u)", &result);
+    g_variant_unref(reply);
+    return result == 1;   // DBUS_REQUEST_NAME_REPLY_PRIMARY_OWNER
+}

@@ -2,7 +2,7 @@
 // connections, objects and subscriptions are made there, and their callbacks run there.
 #pragma once
 
-#include <glib.h>
+#include <gio/gio.h>
 
 #include <functional>
 #include <thread>
@@ -29,3 +29,6 @@ private:
     GMainContext* context = nullptr;
     GMainLoop* loop = nullptr;
 };
+
+// Asks the bus for `name` for `connection` without queueing: true when it owns it now.
+bool OwnServiceName(GDBusConnection* connection, const char* name);

@@ -7,7 +7,6 @@ namespace {
 constexpr char PORTAL_NAME[] = "org.freedesktop.portal.Desktop";
 constexpr char PORTAL_PATH[] = "/org/freedesktop/portal/desktop";
 constexpr char SHORTCUTS_INTERFACE[] = "org.freedesktop.portal.GlobalShortcuts";
-constexpr int CALL_TIMEOUT_MS = 10000;
 
 constexpr char SHORTCUTS_XML[] =
     "<node><interface name='org.freedesktop.portal.GlobalShortcuts'>"
@@ -34,20 +33,6 @@ GDBusConnection* Connect(const std::string& address)
         static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
                                           G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
         nullptr, nullptr, nullptr);
-}
-
-bool OwnName(GDBusConnection* connection, const char* name)
-{
-    GVariant* reply = g_dbus_connection_call_sync(
-        connection, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "RequestName",
-        g_variant_new("(su)", name, 4u /* DBUS_NAME_FLAG_DO_NOT_QUEUE */), G_VARIANT_TYPE("(u)"),
-        G_DBUS_CALL_FLAGS_NONE, CALL_TIMEOUT_MS, nullptr, nullptr);
-    if (reply == nullptr)
-        return false;
-    guint32 result = 0;
-    g_variant_get(reply, "(u)", &result);
-    g_variant_unref(reply);
-    return result == 1;   // DBUS_REQUEST_NAME_REPLY_PRIMARY_OWNER
 }
 
 // The portal's paths: its base, a kind, the caller's unique name without the colon and
@@ -114,7 +99,7 @@ bool ShortcutsPortal::OpenPortal()
             g_dbus_connection_register_object(portal, PORTAL_PATH, info->interfaces[0], &table, this, nullptr, nullptr));
         g_dbus_node_info_unref(info);
     }
-    return OwnName(portal, PORTAL_NAME);
+    return OwnServiceName(portal, PORTAL_NAME);
 }
 
 void ShortcutsPortal::ClosePortal()

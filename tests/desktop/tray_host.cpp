@@ -43,23 +43,6 @@ std::string ErrorText(GError* error)
     return text;
 }
 
-bool OwnName(GDBusConnection* connection, const char* name)
-{
-    GError* error = nullptr;
-    GVariant* reply = g_dbus_connection_call_sync(
-        connection, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "RequestName",
-        g_variant_new("(su)", name, 4u /* DBUS_NAME_FLAG_DO_NOT_QUEUE */), G_VARIANT_TYPE("(u)"),
-        G_DBUS_CALL_FLAGS_NONE, HOST_CALL_TIMEOUT_MS, nullptr, &error);
-    if (reply == nullptr) {
-        g_clear_error(&error);
-        return false;
-    }
-    guint32 result = 0;
-    g_variant_get(reply, "(u)", &result);
-    g_variant_unref(reply);
-    return result == 1;   // DBUS_REQUEST_NAME_REPLY_PRIMARY_OWNER
-}
-
 std::vector<ItemPixmap> ParsePixmaps(GVariant* value)
 {
     std::vector<ItemPixmap> pixmaps;
@@ -153,7 +136,7 @@ bool TrayHost::Start(const std::string& busAddress, bool withWatcher, std::strin
         notificationsObject = g_dbus_connection_register_object(host, NOTIFICATIONS_PATH, info->interfaces[0],
                                                                 &notificationsTable, this, nullptr, nullptr);
         g_dbus_node_info_unref(info);
-        if (!OwnName(host, NOTIFICATIONS_NAME)) {
+        if (!OwnServiceName(host, NOTIFICATIONS_NAME)) {
             *error = "cannot own the notification server's name";
             return;
         }
@@ -217,7 +200,7 @@ bool TrayHost::OpenWatcher()
     watcherObject = g_dbus_connection_register_object(watcher, WATCHER_PATH, info->interfaces[0], &table, this,
                                                       nullptr, nullptr);
     g_dbus_node_info_unref(info);
-    return OwnName(watcher, WATCHER_NAME);
+    return OwnServiceName(watcher, WATCHER_NAME);
 }
 
 void TrayHost::CloseWatcher()
