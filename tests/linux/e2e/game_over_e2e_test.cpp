@@ -90,8 +90,14 @@ protected:
             if (!report.empty()) {
                 if (ReportedScore(report) > 100)
                     return report;
-                seen = *reportIndex + 1;   // the planner lost this one; play the next game
+                // The planner lost this one; play the next game, from its own pictures:
+                // the lost game's last one, a full well, would make the next landing look
+                // like rows removed.
+                seen = *reportIndex + 1;
                 rowsRemoved = 0;
+                host.WaitForIcon([](const IconReading& r) { return IsGame(r) && SettledCells(PictureOf(r)) == 0; },
+                                 NEXT_STEP_WAIT, host.Latest().serial, &reading);
+                continue;
             }
             if (rowsRemoved > 0) {
                 x->TapKey(XK_Down);
@@ -125,9 +131,11 @@ protected:
                                FindPiece(p).top <= 2;
                     },
                     NEXT_STEP_WAIT, reading.serial, &landed)) {
-                const int after = SettledCells(PictureOf(landed));
-                if (after < before + SHAPE_CELLS)
-                    rowsRemoved += (before + SHAPE_CELLS - after + 9) / 10;
+                // Each removed row takes a whole row of cells; any other loss of cells is a
+                // game that ended meanwhile.
+                const int lost = before + SHAPE_CELLS - SettledCells(PictureOf(landed));
+                if (lost > 0 && lost % WELL_WIDTH == 0 && game.WaitForLine(REPORT, 0, seen).empty())
+                    rowsRemoved += lost / WELL_WIDTH;
             }
         }
         return "";
