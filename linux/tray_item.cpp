@@ -77,7 +77,17 @@ guint itemRegistration = 0;
 guint watcherWatch = 0;
 std::string itemName;
 bool watcherSeen = false;
+bool watcherPresent = false;
 bool noTrayTold = false;
+// GNOME's AppIndicator extension loses a NewIcon that comes while it still takes the last
+// picture, so a pause could stay unseen until the next change. A picture that no host has
+// fetched a while after its NewIcon is announced again, with a doubling wait, a few times.
+constexpr guint RETELL_FIRST_MS = 250;
+constexpr int RETELLS = 3;
+bool shownFetched = true;
+int retellsLeft = 0;
+guint retellWaitMs = 0;
+guint retellTimer = 0;
 // A watcher that keeps coming and going fails registration after registration: the first
 // failure is told, then at most one line a minute with the count in between.
 constexpr gint64 FAILURE_LINE_EVERY_US = 60 * G_USEC_PER_SEC;
@@ -231,8 +241,9 @@ std::string ProgramOf(GDBusConnection* connection, const char* sender)
 GVariant* OnGetItemProperty(GDBusConnection* connection, const char* sender, const char*,
                             const char*, const char* property, GError** error, gpointer)
 {
-    const std::string caller =
-        std::strcmp(property, "IconPixmap") == 0 ? ProgramOf(connection, sender) : "";
+    const bool picture = std::strcmp(property, "IconPixmap") == 0;
+    shownFetched = shownFetched || picture;
+    const std::string caller = picture ? ProgramOf(connection, sender) : "";
     GVariant* value = ItemProperty(property, caller);
     if (value == nullptr)
         g_set_error(error, G_DBUS_ERROR, G_DBUS_ERROR_UNKNOWN_PROPERTY, "No property %s", property);
@@ -318,6 +329,7 @@ void OnRegistered(GObject* source, GAsyncResult* result, gpointer)
 void OnWatcherAppeared(GDBusConnection* connection, const char*, const char*, gpointer)
 {
     watcherSeen = true;
+    watcherPresent = true;
     WantXEmbedIcon(false);
     if (!IconPictureReady())
         RefreshTrayIcon(nullptr);
@@ -330,6 +342,7 @@ void OnWatcherAppeared(GDBusConnection* connection, const char*, const char*, gp
 // has shown a tray has one: a panel that restarts is not worth a notice.
 void OnWatcherVanished(GDBusConnection*, const char*, gpointer)
 {
+    watcherPresent = false;
     WantXEmbedIcon(true);
     if (watcherSeen || noTrayTold || XEmbedTrayPresent())
         return;
@@ -343,6 +356,25 @@ bool TakeItemName(GDBusConnection* connection)
 {
     itemName = "org.kde.StatusNotifierItem-" + std::to_string(getpid()) + "-1";
     return TakeBusName(connection, itemName.c_str());
+}
+
+void StopRetelling()
+{
+    if (retellTimer != 0)
+        g_source_remove(retellTimer);
+    retellTimer = 0;
+}
+
+gboolean OnRetell(gpointer)
+{
+    retellTimer = 0;
+    if (shownFetched || !watcherPresent || retellsLeft <= 0)
+        return G_SOURCE_REMOVE;
+    retellsLeft--;
+    EmitItemSignal("NewIcon");
+    retellWaitMs *= 2;
+    retellTimer = g_timeout_add(retellWaitMs, OnRetell, nullptr);
+    return G_SOURCE_REMOVE;
 }
 
 }   // namespace
@@ -382,6 +414,7 @@ void StopTrayItem()
         g_variant_unref(reply);
     g_dbus_connection_flush_sync(itemConnection, nullptr, nullptr);
     g_dbus_node_info_unref(itemInfo);
+    StopRetelling();
     ForgetShownIcons();
     itemConnection = nullptr;
 }
@@ -398,6 +431,11 @@ void ShowItemIcon()
 {
     ForgetShownIcons();
     EmitItemSignal("NewIcon");
+    shownFetched = false;
+    retellsLeft = RETELLS;
+    retellWaitMs = RETELL_FIRST_MS;
+    StopRetelling();
+    retellTimer = g_timeout_add(retellWaitMs, OnRetell, nullptr);
 }
 
 // Hosts fetch the tooltip after NewToolTip, so it comes only with a new text.

@@ -31,8 +31,8 @@ TEST_PACKAGES=(
     # fuzzing: clang 14 and its runtime, which holds libFuzzer
     clang libclang-rt-14-dev
     # the native Linux program's tests: synthetic input, and a session bus of their own
-    # (dbus-daemon holds dbus-run-session)
-    libxtst-dev libxdamage-dev dbus dbus-daemon
+    # (dbus-daemon holds dbus-run-session, dbus-bin the hosts tests' dbus-monitor)
+    libxtst-dev libxdamage-dev dbus dbus-daemon dbus-bin
     # X11 panels that host only the XEmbed system tray, for the tray icon's tests
     trayer i3-wm polybar tint2
     # pictures, icons and installer

@@ -331,6 +331,10 @@ void TrayHost::OnNewIcon(GDBusConnection*, const char*, const char*, const char*
     {
         std::lock_guard<std::mutex> guard(self->lock);
         self->newIconSignals++;
+        if (self->newIconsToLose > 0) {
+            self->newIconsToLose--;
+            return;
+        }
     }
     self->lastSignalUs = NowUs();
     self->FetchIcon();
@@ -490,6 +494,12 @@ int TrayHost::NewIconSignals()
 {
     std::lock_guard<std::mutex> guard(lock);
     return newIconSignals;
+}
+
+void TrayHost::LoseNewIcons(int count)
+{
+    std::lock_guard<std::mutex> guard(lock);
+    newIconsToLose = count;
 }
 
 int TrayHost::ItemSignals(const std::string& name)

@@ -86,6 +86,9 @@ public:
     bool WaitForIcon(const std::function<bool(const IconReading&)>& accept, Millis timeout,
                      uint64_t afterSerial = 0, IconReading* last = nullptr);
     int NewIconSignals();
+    // The next `count` NewIcon signals are counted but not acted on, as a host that loses
+    // them while it is busy.
+    void LoseNewIcons(int count);
     // Signals of the item's interface named `name` since the start.
     int ItemSignals(const std::string& name);
     // Every reading since the start, each with its 16 px pixmap only, in order.
@@ -170,6 +173,7 @@ private:
     IconReading latest;
     std::vector<IconReading> history;
     int newIconSignals = 0;
+    int newIconsToLose = 0;
     std::map<std::string, int> itemSignals;
     std::vector<Notification> notifications;
     uint32_t lastNotificationId = 0;

@@ -144,6 +144,8 @@ protected:
     // the next case starts on a fresh host.
     bool endsHost = false;
     ChildProcess game;
+    // The portal's Activated signals on the host's bus, as dbus-monitor prints them.
+    ChildProcess activations;
     ScreenImage before;
     ScreenRect icon{};
 
@@ -258,6 +260,29 @@ protected:
         return false;
     }
 
+    // Listens on the host's bus, before the game starts, for what the portal tells it.
+    void WatchActivations()
+    {
+        const std::string rule = "type='signal',interface='org.freedesktop.portal.GlobalShortcuts',member='Activated'";
+        ASSERT_TRUE(activations.Start({"sh", "-c", "exec dbus-monitor --address \"$0\" \"$1\" >&2", host->BusAddress(), rule},
+                                      EnvironmentWith({})))
+            << "cannot start dbus-monitor";
+        // Its own name lost: it listens as a monitor from now on.
+        ASSERT_NE(activations.WaitForLine("member=NameLost", AT_ONCE), "") << "dbus-monitor did not start";
+    }
+
+    // Types a combination the portal has bound; false when the portal does not report it in
+    // the wait, so that a failure tells the desktop's part from the game's.
+    bool TypeShortcut(const std::vector<unsigned long>& keys)
+    {
+        const size_t seen = activations.CountLines("member=Activated");
+        host->TypeCombination(keys);
+        const long long end = NowMs() + AT_ONCE;
+        while (activations.CountLines("member=Activated") == seen && NowMs() < end)
+            SleepMs(SCREEN_POLL);
+        return activations.CountLines("member=Activated") > seen;
+    }
+
     // The game's notice that its shortcuts are bound, within the wait; "" when it gives
     // none, or says that none of its shortcuts is bound.
     std::string WaitForBoundNotice(Millis timeout) { return game.WaitForLine(BOUND_NOTICE, timeout); }
@@ -275,7 +300,7 @@ protected:
             const int left = PieceLeft(*was), bottom = PieceBottom(*was);
             *expected = left > 0 ? -1 : 1;
             const unsigned long arrow = left > 0 ? XK_Left : XK_Right;
-            host->TypeCombination({XK_Control_L, XK_Alt_L, XK_Super_L, arrow});
+            ASSERT_TRUE(TypeShortcut({XK_Control_L, XK_Alt_L, XK_Super_L, arrow})) << "the portal never reported the arrow";
             WaitForCells([&](const TrayPicture& c) { return PieceLeft(c) != left; }, AT_ONCE, now);
             // A second step, had the combination made one, shows by now.
             SleepMs(SETTLE);
@@ -646,6 +671,7 @@ TEST_P(HostsTest, GlobalShortcutsPlayTheGame)
         GTEST_SKIP() << GetParam() << " has no GlobalShortcuts portal here (its row in the host table)";
     endsHost = true;
     ASSERT_EQ(host->StartShortcutsPortal(PORTAL_WAIT), "");
+    ASSERT_NO_FATAL_FAILURE(WatchActivations());
     ASSERT_NO_FATAL_FAILURE(LaunchAndShowGame());
     if (host->AsksBeforeBinding()) {
         ASSERT_EQ(host->WaitForShortcutsQuestion(BIND_WAIT), "") << "the game's last lines:" << Tail(game.Lines());
@@ -670,9 +696,9 @@ TEST_P(HostsTest, GlobalShortcutsPlayTheGame)
     EXPECT_EQ(step, expected) << "before:\n" << CellsText(was) << "after:\n" << CellsText(now);
 
     TrayPicture cells;
-    host->TypeCombination({XK_Control_L, XK_Alt_L, XK_Super_L, XK_p});
+    ASSERT_TRUE(TypeShortcut({XK_Control_L, XK_Alt_L, XK_Super_L, XK_p})) << "the portal never reported P";
     EXPECT_TRUE(WaitForCells(ShowsPause, AT_ONCE, &cells)) << "not paused:\n" << CellsText(cells);
-    host->TypeCombination({XK_Control_L, XK_Alt_L, XK_Super_L, XK_p});
+    ASSERT_TRUE(TypeShortcut({XK_Control_L, XK_Alt_L, XK_Super_L, XK_p})) << "the portal never reported P";
     EXPECT_TRUE(WaitForCells(ShowsGame, AT_ONCE, &cells)) << "not resumed:\n" << CellsText(cells);
     if (!host->AsksBeforeBinding())
         return;

@@ -176,6 +176,28 @@ TEST_F(Tray, EveryPictureIsAGamePictureAndNewIconComesOnlyWithAChange)
     EXPECT_EQ(host.Latest().serial, serial);
 }
 
+// A host that loses the NewIcon of a pause (GNOME's extension does when it comes while it
+// still takes the last picture) is told again until it fetches; one that fetched is not.
+TEST_F(Tray, APictureNoHostFetchedIsAnnouncedAgain)
+{
+    IconReading reading = LaunchAndWaitForFirstPicture();
+    ASSERT_FALSE(HasFailure());
+    reading = WaitForChange(reading);
+    for (int lost : {1, 2}) {
+        SCOPED_TRACE(lost);
+        host.LoseNewIcons(lost);
+        const int signals = host.NewIconSignals();
+        x->TapKey(XK_Pause);
+        ASSERT_TRUE(WaitForPaused(AT_ONCE, &reading)) << "the paused picture was never fetched" << Describe(reading);
+        EXPECT_EQ(host.NewIconSignals(), signals + lost + 1);
+        // Fetched: the paused game says nothing more.
+        SleepMs(4 * FALL_STEP);
+        EXPECT_EQ(host.NewIconSignals(), signals + lost + 1) << "told again after the fetch";
+        x->TapKey(XK_Pause);
+        ASSERT_TRUE(WaitForGame(AT_ONCE, &reading)) << Describe(reading);
+    }
+}
+
 // The pixmaps of IconPixmap as gdbus prints them: "(w, h, [byte 0xff, 0x00, ...])".
 std::vector<ItemPixmap> PrintedPixmaps(const std::string& text)
 {
