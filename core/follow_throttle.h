@@ -11,3 +11,9 @@ inline bool FollowDue(uint32_t now, uint32_t last)
 {
     return now - last > FOLLOW_INTERVAL_MS;
 }
+
+// Milliseconds from `now` until a follow is due again; 0 when it is due now.
+inline uint32_t FollowWaitMs(uint32_t now, uint32_t last)
+{
+    return FollowDue(now, last) ? 0 : FOLLOW_INTERVAL_MS + 1 - (now - last);
+}

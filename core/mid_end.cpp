@@ -75,6 +75,11 @@ void PointerEvent(WindowHandle window, PointerButton button, uint32_t now)
     }
 }
 
+uint32_t PointerRestMs(uint32_t now)
+{
+    return FollowWaitMs(now, lastFollowTick);
+}
+
 void TrayClick()
 {
     char text[TRACE_SIZE];

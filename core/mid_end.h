@@ -27,6 +27,9 @@ void GameKey(WindowHandle window, int key);
 // piece on every event (not while paused); following the pointer and repainting the icon,
 // which costs a whole tray update, run at most once per 51 ms, also while paused.
 void PointerEvent(WindowHandle window, PointerButton button, uint32_t now);
+// Milliseconds from `now` during which pointer motion moves nothing (the follow throttle
+// after the last follow); 0 when the next motion would follow.
+uint32_t PointerRestMs(uint32_t now);
 
 // The icon's main click: the score goes to the trace, then the pause toggles. No refresh:
 // the icon changes at the next one, at the latest the next fall step. The same holds for

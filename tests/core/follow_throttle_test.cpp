@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <iterator>
 #include <vector>
 
 #include "core/follow_throttle.h"
@@ -34,6 +35,32 @@ TEST(FollowThrottle, UpdatesOnlyWhenMoreThanFiftyMillisecondsHavePassed)
     for (const ThrottleCase& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(FollowDue(c.now, c.last), c.due);
+    }
+}
+
+// The wait until the next follow is due: a motion in it would be refused, the first after
+// it not, across the counter's wrap too.
+TEST(FollowThrottle, TheWaitEndsAtTheFirstTickThatIsDue)
+{
+    const ThrottleCase cases[] = {
+        {"same tick", 1000, 1000, false},
+        {"exactly 50 ms", 1000, 1050, false},
+        {"51 ms", 1000, 1051, true},
+        {"first event after start, last 0", 0, 123456, true},
+        {"wrapped: 0xFFFFFFF0 to 0x10 is 32 ms", 0xFFFFFFF0u, 0x10u, false},
+        {"wrapped: 0xFFFFFFCE to 1 is 51 ms", 0xFFFFFFCEu, 1u, true},
+    };
+    const uint32_t waits[] = {51, 1, 0, 0, 19, 0};
+    for (size_t i = 0; i < std::size(cases); i++) {
+        const ThrottleCase& c = cases[i];
+        SCOPED_TRACE(c.name);
+        const uint32_t wait = FollowWaitMs(c.now, c.last);
+        EXPECT_EQ(wait, waits[i]);
+        EXPECT_EQ(wait == 0, c.due);
+        EXPECT_TRUE(FollowDue(c.now + wait, c.last));
+        if (wait > 0) {
+            EXPECT_FALSE(FollowDue(c.now + wait - 1, c.last));
+        }
     }
 }
 

@@ -202,6 +202,23 @@ TEST_F(MidEndTest, EventsThirtyMillisecondsApartFollowEveryOtherTime)
     EXPECT_EQ(lastFollowTick, 1060u);
 }
 
+// After a follow, motion rests until the next one is due: a front end may stop hearing it
+// for that long and miss nothing the game would have done.
+TEST_F(MidEndTest, MotionRestsFromAFollowUntilTheNextIsDue)
+{
+    lastFollowTick = 1000;
+    fake.pointerX = 950;
+    EXPECT_EQ(PointerRestMs(1030), 21u);
+    PointerEvent(nullptr, PointerButton::None, 1060);
+    EXPECT_EQ(lastFollowTick, 1060u);
+    EXPECT_EQ(PointerRestMs(1060), 51u);
+    EXPECT_EQ(PointerRestMs(1110), 1u);
+    EXPECT_EQ(PointerRestMs(1111), 0u);
+    // A button is no follow: the rest stays as it was.
+    PointerEvent(nullptr, PointerButton::Left, 1080);
+    EXPECT_EQ(PointerRestMs(1080), 31u);
+}
+
 // ---- the icon's click ----
 
 TEST_F(MidEndTest, TheIconsClickTracesTheScoreAndTogglesThePauseWithoutRefresh)
