@@ -72,6 +72,11 @@ void OnPointerEvent(int button)
     PointerEvent(nullptr, pressed, TickCount());
 }
 
+unsigned PointerRestNowMs()
+{
+    return PointerRestMs(TickCount());
+}
+
 // One idle source per action, all at one priority, run in the order they were queued.
 // Separate sources, so that an action that opens a box does not hold back those behind it.
 void QueueItemAction(ItemAction action, int columns, const std::string& activationToken)

@@ -39,6 +39,10 @@ std::vector<MonitorRect> monitors;
 bool monitorsStale = true;
 // Raw motions waiting in a row count as one, delivered before the next other event.
 bool motionHeld = false;
+// Between two follows of the pointer motion moves nothing, so the server is asked to hold
+// it back until the next follow is due: neither it nor the game then wakes for each motion
+// in between. Set while it is held back, until the timer selects motion again.
+GSource* motionRest = nullptr;
 // The held key: raw events do not repeat, so the repeats are made here.
 int repeatKeycode = 0;
 int repeatVirtualKey = 0;
@@ -172,6 +176,52 @@ bool IsRawMotion(const XEvent& event)
            event.xcookie.evtype == XI_RawMotion;
 }
 
+void SelectRawInput(bool withMotion)
+{
+    unsigned char bits[XIMaskLen(XI_LASTEVENT)] = {};
+    XISetMask(bits, XI_RawKeyPress);
+    XISetMask(bits, XI_RawKeyRelease);
+    XISetMask(bits, XI_RawButtonPress);
+    if (withMotion)
+        XISetMask(bits, XI_RawMotion);
+    XIEventMask mask{XIAllMasterDevices, static_cast<int>(sizeof bits), bits};
+    // Raw events are only selectable on the root window. Nothing is grabbed: every other
+    // program still gets every event.
+    XISelectEvents(xDisplay, DefaultRootWindow(xDisplay), &mask, 1);
+    XFlush(xDisplay);
+}
+
+void EndMotionRest()
+{
+    if (motionRest == nullptr)
+        return;
+    g_source_destroy(motionRest);
+    g_source_unref(motionRest);
+    motionRest = nullptr;
+}
+
+gboolean OnMotionDue(gpointer)
+{
+    EndMotionRest();
+    if (listening)
+        SelectRawInput(true);
+    return G_SOURCE_REMOVE;
+}
+
+// After a follow: motion is heard again once the next follow is due.
+void RestMotion()
+{
+    const unsigned rest = PointerRestNowMs();
+    if (rest == 0 || motionRest != nullptr)
+        return;
+    SelectRawInput(false);
+    motionRest = g_timeout_source_new(rest);
+    // As the repeats: the piece follows the pointer under an open box too.
+    g_source_set_can_recurse(motionRest, TRUE);
+    g_source_set_callback(motionRest, OnMotionDue, nullptr, nullptr);
+    g_source_attach(motionRest, nullptr);
+}
+
 bool SelectRawEvents()
 {
     int event = 0;
@@ -184,16 +234,7 @@ bool SelectRawEvents()
     int minor = 2;
     if (XIQueryVersion(xDisplay, &major, &minor) != Success)
         return false;
-    unsigned char bits[XIMaskLen(XI_LASTEVENT)] = {};
-    XISetMask(bits, XI_RawKeyPress);
-    XISetMask(bits, XI_RawKeyRelease);
-    XISetMask(bits, XI_RawButtonPress);
-    XISetMask(bits, XI_RawMotion);
-    XIEventMask mask{XIAllMasterDevices, static_cast<int>(sizeof bits), bits};
-    // Raw events are only selectable on the root window. Nothing is grabbed: every other
-    // program still gets every event.
-    XISelectEvents(xDisplay, DefaultRootWindow(xDisplay), &mask, 1);
-    XFlush(xDisplay);
+    SelectRawInput(true);
     return true;
 }
 
@@ -272,6 +313,7 @@ void FinishInputEvents()
         return;
     motionHeld = false;
     OnPointerEvent(0);
+    RestMotion();
 }
 
 bool StartX11Input()
@@ -287,6 +329,7 @@ bool StartX11Input()
 void StopX11Input()
 {
     StopRepeat();
+    EndMotionRest();
     listening = false;
     motionHeld = false;
 }

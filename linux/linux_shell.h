@@ -23,6 +23,9 @@ int TakeCommandLine(int argc, char** argv);
 void OnGameKey(int virtualKey);
 // A pointer event: 1 or 3 for those buttons pressed, 0 for motion or any other button.
 void OnPointerEvent(int button);
+// Milliseconds from now during which pointer motion would move nothing; 0 when the next
+// motion would move the piece.
+unsigned PointerRestNowMs();
 // What the tray item and its menu ask for. They are answered on the bus at once and run
 // from the main loop later, in arrival order, so that a box they open never holds a reply
 // and a landing's waits never run them. `activationToken`, a host's token for the click
