@@ -154,6 +154,7 @@ void GameProcess::DebugLoop(std::string program, std::string folder)
         if (!WaitForDebugEvent(&event, DEBUG_POLL_MS))
             continue;
         DWORD answer = DBG_CONTINUE;
+        std::string trace;
         switch (event.dwDebugEventCode) {
         case CREATE_PROCESS_DEBUG_EVENT:
             if (event.u.CreateProcessInfo.hFile != nullptr)
@@ -164,7 +165,7 @@ void GameProcess::DebugLoop(std::string program, std::string folder)
                 CloseHandle(event.u.LoadDll.hFile);
             break;
         case OUTPUT_DEBUG_STRING_EVENT:
-            ReadTrace(event.u.DebugString);
+            trace = ReadTrace(event.u.DebugString);
             break;
         case EXCEPTION_DEBUG_EVENT:
             // The loader's breakpoint is ours; every other exception is the game's own.
@@ -178,6 +179,13 @@ void GameProcess::DebugLoop(std::string program, std::string folder)
         }
         const bool exited = event.dwDebugEventCode == EXIT_PROCESS_DEBUG_EVENT;
         ContinueDebugEvent(event.dwProcessId, event.dwThreadId, answer);
+        // Told only once the game runs again: a case that acts on a trace at once (a key
+        // pressed) then meets a game that can answer, not one its debugger holds.
+        if (!trace.empty()) {
+            std::lock_guard<std::mutex> guard(lock);
+            traces.push_back(trace);
+            changed.notify_all();
+        }
         if (exited) {
             std::lock_guard<std::mutex> guard(lock);
             exitCode = event.u.ExitProcess.dwExitCode;
@@ -191,19 +199,17 @@ void GameProcess::DebugLoop(std::string program, std::string folder)
     process = nullptr;
 }
 
-void GameProcess::ReadTrace(const OUTPUT_DEBUG_STRING_INFO& info)
+std::string GameProcess::ReadTrace(const OUTPUT_DEBUG_STRING_INFO& info)
 {
     std::string text(info.nDebugStringLength, '\0');
     SIZE_T got = 0;
     if (info.fUnicode || text.empty() ||
         !ReadProcessMemory(process, info.lpDebugStringData, &text[0], text.size(), &got))
-        return;
+        return "";
     text.resize(got);
     while (!text.empty() && text.back() == '\0')
         text.pop_back();
-    std::lock_guard<std::mutex> guard(lock);
-    traces.push_back(text);
-    changed.notify_all();
+    return text;
 }
 
 HWND GameProcess::WaitForWindow(DWORD timeoutMs)

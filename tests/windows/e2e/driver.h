@@ -62,7 +62,8 @@ public:
 
 private:
     void DebugLoop(std::string program, std::string folder);
-    void ReadTrace(const OUTPUT_DEBUG_STRING_INFO& info);
+    // The trace's text; "" for none.
+    std::string ReadTrace(const OUTPUT_DEBUG_STRING_INFO& info);
 
     std::thread debugger;
     std::mutex lock;
