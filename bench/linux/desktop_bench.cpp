@@ -36,6 +36,7 @@
 #include "bench/linux/process_cpu.h"
 #include "tests/desktop/child_process.h"
 #include "tests/desktop/x_desktop.h"
+#include "tests/hosts/wayland_tools.h"
 #include "tests/hosts/x11_host.h"
 
 namespace {
@@ -109,15 +110,6 @@ Spent SpentBetween(const CpuSnapshot& before, const CpuSnapshot& after,
             spent.panel += used;
     }
     return spent;
-}
-
-GDBusConnection* Connect(const std::string& address)
-{
-    return g_dbus_connection_new_for_address_sync(
-        address.c_str(),
-        static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
-                                          G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
-        nullptr, nullptr, nullptr);
 }
 
 GVariant* CallBus(GDBusConnection* bus, const char* method, GVariant* args)
@@ -361,9 +353,12 @@ struct DesktopBench {
     {
         const std::string owner =
             UniqueNameOf(bus, "org.kde.StatusNotifierItem-" + std::to_string(item) + "-1");
-        GDBusConnection* monitor = Connect(host.BusAddress());
-        if (owner.empty() || monitor == nullptr)
+        if (owner.empty())
             return "n/a";
+        std::string fault;
+        GDBusConnection* monitor = ConnectToBus(host.BusAddress(), &fault);
+        if (monitor == nullptr)
+            return "n/a: " + fault;
         ReplyMonitor seen;
         const guint filter =
             g_dbus_connection_add_filter(monitor, ReplyMonitor::Filter, &seen, nullptr);
@@ -395,26 +390,10 @@ struct DesktopBench {
                    (each.empty() ? "no replies" : each) + ")";
         }
         g_dbus_connection_remove_filter(monitor, filter);
-        g_dbus_connection_close_sync(monitor, nullptr, nullptr);
-        g_object_unref(monitor);
+        CloseBus(monitor);
         return text;
     }
 };
-
-std::string RatioText(const std::vector<double>& of, const std::vector<double>& to)
-{
-    std::vector<double> ratios;
-    for (size_t i = 0; i < of.size() && i < to.size(); i++)
-        if (to[i] > 0)
-            ratios.push_back(of[i] / to[i]);
-    if (ratios.empty())
-        return "n/a";
-    std::sort(ratios.begin(), ratios.end());
-    char text[100];
-    std::snprintf(text, sizeof text, "%.2f (%.2f-%.2f)", ratios[ratios.size() / 2], ratios.front(),
-                  ratios.back());
-    return text;
-}
 
 template <typename T>
 T MedianOf(std::vector<T> values)
@@ -484,9 +463,11 @@ bool BenchHost(const HostMaker& maker, const std::string& program, int rounds)
         if (setting.rfind("DISPLAY=", 0) == 0)
             display = setting.substr(8);
     XDesktop x;
-    GDBusConnection* bus = Connect(host->BusAddress());
+    std::string busFault;
+    GDBusConnection* bus = ConnectToBus(host->BusAddress(), &busFault);
     if (!x.Open(display) || bus == nullptr) {
-        std::fprintf(stderr, "linux_desktop_bench: cannot open %s's display or bus\n", maker.name);
+        std::fprintf(stderr, "linux_desktop_bench: cannot open %s's display or bus %s\n", maker.name,
+                     busFault.c_str());
         return false;
     }
     NewIconClock clock;
@@ -515,8 +496,7 @@ bool BenchHost(const HostMaker& maker, const std::string& program, int rounds)
         }
     if (ok)
         Print(host->Name(), samples);
-    g_dbus_connection_close_sync(bus, nullptr, nullptr);
-    g_object_unref(bus);
+    CloseBus(bus);
     x.Close();
     host->Stop();
     return ok;

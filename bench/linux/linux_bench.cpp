@@ -351,22 +351,6 @@ struct Bench {
     }
 };
 
-// Per-round ratios of `of` to `to`: their median and range.
-std::string RatioText(const std::vector<double>& of, const std::vector<double>& to)
-{
-    std::vector<double> ratios;
-    for (size_t i = 0; i < of.size() && i < to.size(); i++)
-        if (to[i] > 0)
-            ratios.push_back(of[i] / to[i]);
-    if (ratios.empty())
-        return "n/a";
-    std::sort(ratios.begin(), ratios.end());
-    char text[100];
-    std::snprintf(text, sizeof text, "%.2f (%.2f-%.2f)", ratios[ratios.size() / 2], ratios.front(),
-                  ratios.back());
-    return text;
-}
-
 void PrintInput(const char* keys, const std::vector<double>* samples)
 {
     Figures f[SUBJECTS];

@@ -1,8 +1,10 @@
-// CPU time of processes as the scheduler counts it, for the Linux benchmarks.
+// CPU time of processes as the scheduler counts it, and the benchmarks' ratios of it.
 #include "bench/linux/process_cpu.h"
 
 #include <dirent.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <map>
@@ -76,4 +78,19 @@ std::vector<pid_t> DescendantsOf(pid_t ancestor)
         }
     }
     return found;
+}
+
+std::string RatioText(const std::vector<double>& of, const std::vector<double>& to)
+{
+    std::vector<double> ratios;
+    for (size_t i = 0; i < of.size() && i < to.size(); i++)
+        if (to[i] > 0)
+            ratios.push_back(of[i] / to[i]);
+    if (ratios.empty())
+        return "n/a";
+    std::sort(ratios.begin(), ratios.end());
+    char text[100];
+    std::snprintf(text, sizeof text, "%.2f (%.2f-%.2f)", ratios[ratios.size() / 2], ratios.front(),
+                  ratios.back());
+    return text;
 }

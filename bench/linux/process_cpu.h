@@ -1,4 +1,5 @@
-// CPU time of processes as the scheduler counts it, for the Linux benchmarks.
+// CPU time of processes as the scheduler counts it, and the ratios of such figures the Linux
+// benchmarks print.
 #pragma once
 
 #include <sys/types.h>
@@ -14,3 +15,5 @@ double ProcessCpuMs(pid_t pid);
 std::vector<pid_t> DescendantsOf(pid_t ancestor);
 // The process's name as the kernel keeps it (/proc/PID/comm), "" when it is gone.
 std::string ProcessName(pid_t pid);
+// Per-round ratios of `of` to `to`: their median and range, "n/a" when there are none.
+std::string RatioText(const std::vector<double>& of, const std::vector<double>& to);
