@@ -466,8 +466,8 @@ bool BenchHost(const HostMaker& maker, const std::string& program, int rounds)
     std::string busFault;
     GDBusConnection* bus = ConnectToBus(host->BusAddress(), &busFault);
     if (!x.Open(display) || bus == nullptr) {
-        std::fprintf(stderr, "linux_desktop_bench: cannot open %s's display or bus %s\n", maker.name,
-                     busFault.c_str());
+        std::fprintf(stderr, "linux_desktop_bench: cannot open %s's display or bus %s\n",
+                     maker.name, busFault.c_str());
         return false;
     }
     NewIconClock clock;
